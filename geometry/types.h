@@ -1,0 +1,31 @@
+#pragma once
+// Plain value types shared by every subsystem. World units; Z is up.
+#include <cstdint>
+
+struct TVector3f {
+    float X = 0, Y = 0, Z = 0;
+};
+
+struct TTexCoord2f {
+    float U = 0, V = 0;
+};
+
+// Zero-based indices of a triangle's first, second and third corner into a
+// vertex, texture-coordinate or colour table.
+struct TTriIndex {
+    int32_t I[3] = {0, 0, 0};
+    int32_t& operator[](int k) { return I[k]; }
+    const int32_t& operator[](int k) const { return I[k]; }
+};
+
+// An entry of a mesh's colour table: read and kept, never drawn.
+struct TColor4f {
+    float R = 0, G = 0, B = 0, A = 0;
+};
+
+// Lightmap coordinates of a triangle's first, second and third corner.
+struct TLightmapCoords {
+    TTexCoord2f C[3];
+    TTexCoord2f& operator[](int k) { return C[k]; }
+    const TTexCoord2f& operator[](int k) const { return C[k]; }
+};

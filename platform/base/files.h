@@ -1,0 +1,31 @@
+#pragma once
+// File names as the data files write them use '\' between folders; on this
+// platform they open with '/'. Every path that reaches the file system goes
+// through MapPath.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace vx {
+
+std::string MapPath(const std::string& name);
+
+// True only for an existing regular file (after MapPath).
+bool FileExists(const std::string& name);
+
+// Opens a file for reading and maps errno to the I/O error codes
+// (2 missing, 5 access denied, 4 too many open files, 3 otherwise).
+// Returns a FILE* the caller closes.
+std::FILE* OpenForReading(const std::string& name);
+
+// Largest number of array elements a file count may ask for before the
+// reader refuses it with "Out of memory" (nothing is allocated first).
+// Sized so that no single array a level asks for exceeds about 1 GiB.
+constexpr std::size_t kMaxArrayBytes = std::size_t(1) << 30;
+
+// Checks a count read from a file before arrays of elemBytes per entry are
+// sized from it: negative -> "Range check error", more than kMaxArrayBytes in
+// all -> "Out of memory".
+void CheckArrayCount(long long count, std::size_t elemBytes);
+
+}  // namespace vx

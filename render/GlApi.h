@@ -1,0 +1,86 @@
+#pragma once
+// The one seam between the program and OpenGL. Everything that draws or
+// uploads calls through a GlApi table, so the same code runs against the real
+// driver (RealGlApi) or against a recorder in tests. No OpenGL header is
+// needed to use it: the few enumerations the program uses are listed here
+// with their OpenGL values.
+#include <cstdint>
+
+namespace gl {
+using Enum = uint32_t;
+constexpr Enum TEXTURE_2D = 0x0DE1;
+constexpr Enum TRIANGLES = 0x0004;
+constexpr Enum QUADS = 0x0007;
+constexpr Enum PROJECTION = 0x1701;
+constexpr Enum MODELVIEW = 0x1700;
+constexpr Enum COLOR_BUFFER_BIT = 0x00004000;
+constexpr Enum DEPTH_BUFFER_BIT = 0x00000100;
+constexpr Enum BLEND = 0x0BE2;
+constexpr Enum DEPTH_TEST = 0x0B71;
+constexpr Enum CULL_FACE = 0x0B44;
+constexpr Enum COLOR_MATERIAL = 0x0B57;
+constexpr Enum NORMALIZE = 0x0BA1;
+constexpr Enum SRC_ALPHA = 0x0302;
+constexpr Enum ONE_MINUS_SRC_ALPHA = 0x0303;
+constexpr Enum TEXTURE_MAG_FILTER = 0x2800;
+constexpr Enum TEXTURE_MIN_FILTER = 0x2801;
+constexpr Enum NEAREST = 0x2600;
+constexpr Enum LINEAR = 0x2601;
+constexpr Enum LINEAR_MIPMAP_LINEAR = 0x2703;
+constexpr Enum RGB = 0x1907;
+constexpr Enum RGBA = 0x1908;
+constexpr Enum UNSIGNED_BYTE = 0x1401;
+constexpr Enum UNPACK_ALIGNMENT = 0x0CF5;
+constexpr Enum RENDERER = 0x1F01;
+constexpr Enum EXTENSIONS = 0x1F03;
+constexpr Enum TEXTURE0_ARB = 0x84C0;
+constexpr Enum TEXTURE1_ARB = 0x84C1;
+}  // namespace gl
+
+// Function table. Signatures follow OpenGL 1.1, GLU and GL_ARB_multitexture.
+// The two multitexture entries stay null until InitMultitexture fills them.
+struct GlApi {
+    // State and matrices
+    void (*Enable)(gl::Enum cap) = nullptr;
+    void (*Disable)(gl::Enum cap) = nullptr;
+    void (*BlendFunc)(gl::Enum sfactor, gl::Enum dfactor) = nullptr;
+    void (*ClearColor)(float r, float g, float b, float a) = nullptr;
+    void (*Clear)(uint32_t mask) = nullptr;
+    void (*Viewport)(int x, int y, int w, int h) = nullptr;
+    void (*MatrixMode)(gl::Enum mode) = nullptr;
+    void (*LoadIdentity)() = nullptr;
+    void (*PushMatrix)() = nullptr;
+    void (*PopMatrix)() = nullptr;
+    void (*Rotatef)(float angle, float x, float y, float z) = nullptr;
+    void (*Translatef)(float x, float y, float z) = nullptr;
+    void (*Ortho)(double l, double r, double b, double t, double n, double f) = nullptr;
+    void (*Perspective)(double fovy, double aspect, double zNear, double zFar) = nullptr;  // gluPerspective
+    void (*Color4f)(float r, float g, float b, float a) = nullptr;
+    const char* (*GetString)(gl::Enum name) = nullptr;  // never null: "" when GL gives none
+    void (*Finish)() = nullptr;
+    // Immediate mode
+    void (*Begin)(gl::Enum mode) = nullptr;
+    void (*End)() = nullptr;
+    void (*Vertex3f)(float x, float y, float z) = nullptr;
+    void (*Vertex3fv)(const float* v) = nullptr;
+    void (*Normal3fv)(const float* v) = nullptr;
+    void (*TexCoord2f)(float s, float t) = nullptr;
+    // Textures
+    void (*GenTextures)(int n, uint32_t* names) = nullptr;
+    void (*BindTexture)(gl::Enum target, uint32_t name) = nullptr;
+    void (*DeleteTextures)(int n, const uint32_t* names) = nullptr;
+    void (*TexParameteri)(gl::Enum target, gl::Enum pname, int32_t param) = nullptr;
+    void (*PixelStorei)(gl::Enum pname, int32_t param) = nullptr;
+    // gluBuild2DMipmaps; result returned, callers ignore it
+    int (*Build2DMipmaps)(gl::Enum target, int components, int width, int height, gl::Enum format,
+                          gl::Enum type, const void* data) = nullptr;
+    // Frame read-back (screenshots): rows bottom-up, RGB, packed to 1 byte
+    void (*ReadPixels)(int x, int y, int w, int h, gl::Enum format, gl::Enum type, void* data) = nullptr;
+    // GL_ARB_multitexture, filled by InitMultitexture
+    void (*ActiveTextureARB)(gl::Enum unit) = nullptr;
+    void (*MultiTexCoord2fvARB)(gl::Enum unit, const float* v) = nullptr;
+};
+
+// The table bound to the system's OpenGL and GLU libraries (multitexture
+// entries still null). Needs a current context only when called.
+GlApi RealGlApi();
