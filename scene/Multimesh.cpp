@@ -1,0 +1,63 @@
+#include "scene/Multimesh.h"
+
+#include "config/TextReader.h"
+
+namespace {
+
+// Everything up to and including the last '\', '/' or ':'; empty without one.
+std::string DirectoryPart(const std::string& FileName) {
+    const std::size_t p = FileName.find_last_of("\\/:");
+    return p == std::string::npos ? std::string() : FileName.substr(0, p + 1);
+}
+
+}  // namespace
+
+void TGLMultiMesh1::LoadFromFile(const std::string& FileName, int32_t MagFilter,
+                                 int32_t MinFilter, const TextureLoader& LoadTexture) {
+    // Pass 1: count the mesh blocks by their opening lines. The body runs at
+    // least once, so an empty file reads one empty line.
+    {
+        vx::TextReader Reader(FileName);
+        MeshCount = 0;
+        do {
+            const std::string Line = Reader.ReadLineString();
+            Reader.ReadLn();
+            if (Line == "{") ++MeshCount;
+        } while (!Reader.Eof());
+        Reader.Close();
+    }
+
+    // Pass 2: the content.
+    vx::TextReader Reader(FileName);
+    TextureCount = static_cast<uint16_t>(static_cast<uint32_t>(Reader.ReadInteger()));
+    Reader.ReadLn();
+
+    Textures.assign(TextureCount, TTextureGL{});
+    TextureNames.assign(TextureCount, std::string());
+    const std::string Folder = DirectoryPart(FileName);
+    for (std::size_t i = 0; i < TextureCount; ++i) {
+        TextureNames[i] = Reader.ReadString(100);
+        Reader.ReadLn();
+        Textures[i] = TTextureGL{};
+        if (LoadTexture) LoadTexture(Textures[i], Folder + TextureNames[i], MagFilter, MinFilter);
+    }
+
+    Meshes.assign(MeshCount, TGLMesh1{});
+    MeshTextureIndexes.assign(MeshCount, 0);
+    for (std::size_t i = 0; i < MeshCount; ++i) {
+        MeshTextureIndexes[i] = Reader.ReadInteger();
+        Reader.ReadLn();
+        Meshes[i] = TGLMesh1{};
+        Meshes[i].ReadFromText(Reader);
+    }
+    Reader.Close();
+}
+
+void TGLMultiMesh1::FreeMeshes() {
+    for (TGLMesh1& M : Meshes) M.Clear();
+    MeshCount = 0;
+    TextureCount = 0;
+    std::vector<int32_t>().swap(MeshTextureIndexes);
+    std::vector<TTextureGL>().swap(Textures);
+    std::vector<TGLMesh1>().swap(Meshes);
+}
