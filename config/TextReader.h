@@ -30,15 +30,23 @@ public:
     std::string ReadLineString();           // rest of line, no limit
     void ReadLn();                          // past the next line end; nothing at the end
     bool Eof() const;                       // no character remains; does not skip blanks
-    void Close();
+    void Close();  // frees the text; any later operation is I/O error 103
 
     const std::string& FileName() const { return fileName_; }
 
 private:
     TextReader() = default;
+    void CheckOpen() const;
+    // Skips blanks, then takes at most maxLength non-blank characters; empty
+    // only at the end of the file.
+    std::string ReadToken(std::size_t maxLength);
+    // The current line up to maxLength stored characters, line end unread.
+    std::string ReadLine(std::size_t maxLength);
+
     std::string fileName_;
     std::string text_;  // already cut at the first Ctrl-Z
     std::size_t pos_ = 0;
+    bool closed_ = false;
 };
 
 }  // namespace vx
