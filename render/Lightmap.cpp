@@ -1,0 +1,133 @@
+#include "render/Lightmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "geometry/genom.h"
+#include "platform/base/error.h"
+#include "render/ligths.h"
+
+namespace vx {
+namespace {
+
+constexpr double kAmbient = 60;
+constexpr double kMargin = 3;          // texels between the triangle and each side
+constexpr uint32_t kMaxSide = 32768;   // lightmap sides are 16-bit
+
+std::string Num(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// Smallest power of two, at least 2, not below Extent + 6. A NaN extent stops
+// at 2 (the comparison fails at once). An extent that needs more than 32768
+// texels has no 16-bit size: the bake is refused with the triangle's measures.
+uint16_t SideFor(float Extent, float Base, float Hgt, float TexelSize) {
+    uint32_t side = 2;
+    while (double(Extent) + 2 * kMargin > side) {
+        if (side >= kMaxSide)
+            throw VxError("Lightmap too large: a triangle with a base of " + Num(Base) +
+                          " texels and a height of " + Num(Hgt) + " texels at a texel size of " +
+                          Num(TexelSize) + " world units needs a side of more than 32768 texels");
+        side *= 2;
+    }
+    return static_cast<uint16_t>(side);
+}
+
+}  // namespace
+
+LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, const TVector3f& P2,
+                                const TVector3f& P3, const TVector3f& Normal, float TexelSize) {
+    // Edge lengths in texels.
+    const float E1 = static_cast<float>(double(Distance3(P1.X, P1.Y, P1.Z, P2.X, P2.Y, P2.Z)) / TexelSize);
+    const float E2 = static_cast<float>(double(Distance3(P2.X, P2.Y, P2.Z, P3.X, P3.Y, P3.Z)) / TexelSize);
+    const float E3 = static_cast<float>(double(Distance3(P3.X, P3.Y, P3.Z, P1.X, P1.Y, P1.Z)) / TexelSize);
+
+    // Longest edge as the base; a tie keeps the earlier edge, a NaN on either
+    // side of a comparison replaces. X..Y is the base, Z the opposite corner,
+    // S the length of X..Z. Corners are indices into P (P1, P2, P3).
+    const TVector3f* P[3] = {&P1, &P2, &P3};
+    int ix = 0, iy = 1, iz = 2;
+    float Base = E1, S = E3;
+    if (!(Base >= E2)) { ix = 1; iy = 2; iz = 0; Base = E2; S = E1; }
+    if (!(Base >= E3)) { ix = 2; iy = 0; iz = 1; Base = E3; S = E2; }
+    const TVector3f& X = *P[ix];
+    const TVector3f& Y = *P[iy];
+    const TVector3f& Z = *P[iz];
+
+    const float Area = TriangleArea(E1, E2, E3);
+    const float Hgt = TriangleHeight(Area, Base);
+    const float Foot = static_cast<float>(std::sqrt(double(S) * S - double(Hgt) * Hgt));
+
+    // Corner coordinates in texels, each to its own corner's slot.
+    LightmapImage img;
+    img.Coords[ix] = {static_cast<float>(kMargin), static_cast<float>(kMargin)};
+    img.Coords[iy] = {static_cast<float>(Base + kMargin), static_cast<float>(kMargin)};
+    img.Coords[iz] = {static_cast<float>(Foot + kMargin), static_cast<float>(Hgt + kMargin)};
+
+    // World vectors: D along the base, F from the base's foot point up to Z.
+    const float T = static_cast<float>(double(Foot) / Base);
+    const TVector3f D{static_cast<float>(double(Y.X) - X.X), static_cast<float>(double(Y.Y) - X.Y),
+                      static_cast<float>(double(Y.Z) - X.Z)};
+    const TVector3f F{static_cast<float>(Z.X - (X.X + double(D.X) * T)),
+                      static_cast<float>(Z.Y - (X.Y + double(D.Y) * T)),
+                      static_cast<float>(Z.Z - (X.Z + double(D.Z) * T))};
+
+    img.Width = SideFor(Base, Base, Hgt, TexelSize);
+    img.Height = SideFor(Hgt, Base, Hgt, TexelSize);
+    for (TTexCoord2f& c : img.Coords) {
+        c.U = static_cast<float>(double(c.U) / img.Width);
+        c.V = static_cast<float>(double(c.V) / img.Height);
+    }
+
+    // Which lights face the triangle does not depend on the texel. The plane
+    // point is always P1, whichever edge is the base; a light on the plane
+    // (Side 0) is behind, a NaN side (NaN normal) counts as in front.
+    const std::size_t lightCount = std::min<std::size_t>(
+        Lights.Count, std::min(Lights.Positions.size(), Lights.Params.size()));
+    std::vector<bool> inFront(lightCount);
+    for (std::size_t j = 0; j < lightCount; ++j) {
+        const TVector3f& L = Lights.Positions[j];
+        const float Side = Dot3(Normal.X, Normal.Y, Normal.Z, static_cast<float>(double(P1.X) - L.X),
+                                static_cast<float>(double(P1.Y) - L.Y),
+                                static_cast<float>(double(P1.Z) - L.Z));
+        inFront[j] = !(Side >= 0);
+    }
+
+    const std::size_t W = img.Width, H = img.Height;
+    img.Texels.assign(W * H * 3, 0);
+    // Column by column; the image itself is row-major.
+    for (std::size_t x = 0; x < W; ++x) {
+        const float u = static_cast<float>((double(x) - kMargin) / Base);
+        for (std::size_t y = 0; y < H; ++y) {
+            // The point at the texel's index, not its centre.
+            const float v = static_cast<float>((double(y) - kMargin) / Hgt);
+            const TVector3f Q{static_cast<float>(X.X + double(D.X) * u + double(F.X) * v),
+                              static_cast<float>(X.Y + double(D.Y) * u + double(F.Y) * v),
+                              static_cast<float>(X.Z + double(D.Z) * u + double(F.Z) * v)};
+            float Value = static_cast<float>(kAmbient);
+            for (std::size_t j = 0; j < lightCount; ++j) {
+                float C = 0;
+                if (inFront[j]) {
+                    const TVector3f& L = Lights.Positions[j];
+                    const TLightParams& lp = Lights.Params[j];
+                    C = static_cast<float>(double(lp.Intensity) -
+                                           double(Distance3(Q.X, Q.Y, Q.Z, L.X, L.Y, L.Z)) * lp.Falloff);
+                    if (!(C >= 0)) C = 0;
+                    if (C > 255) C = 255;
+                }
+                Value = static_cast<float>(double(Value) + C);
+                if (Value < kAmbient) Value = static_cast<float>(kAmbient);
+                if (Value > 255) Value = 255;
+            }
+            const uint8_t b = static_cast<uint8_t>(Value);  // toward zero, 60..255
+            uint8_t* t = &img.Texels[(y * W + x) * 3];
+            t[0] = t[1] = t[2] = b;
+        }
+    }
+    return img;
+}
+
+}  // namespace vx

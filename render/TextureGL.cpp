@@ -1,0 +1,203 @@
+#include "render/TextureGL.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/Bitmap.h"
+#include "platform/Platform.h"
+#include "platform/base/error.h"
+#include "platform/base/files.h"
+#include "render/GlApi.h"
+#include "render/Lightmap.h"
+
+namespace vx {
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::size_t kHeaderBytes = 54;  // file header + BITMAPINFOHEADER
+constexpr uint16_t kSignatureBM = 19778;  // "BM"
+// Largest side accepted: no OpenGL implementation takes more, and it keeps
+// every size product far from overflow.
+constexpr int64_t kMaxBmpSide = 32768;
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+}  // namespace
+
+Bmp24 LoadBMP24(const std::string& FileName) {
+    const std::string path = MapPath(FileName);
+    std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(FileName));
+
+    std::fseek(file.get(), 0, SEEK_END);
+    const long fileSize = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+
+    uint8_t header[kHeaderBytes];
+    if (std::fread(header, 1, kHeaderBytes, file.get()) != kHeaderBytes) ThrowIoError(100);
+
+    Bmp24 bmp;
+    const uint16_t signature = U16(header + 0);
+    const uint32_t offBits = U32(header + 10);
+    const uint32_t infoSize = U32(header + 14);
+    const int32_t width = I32(header + 18);
+    const int32_t height = I32(header + 22);
+    const uint16_t bitCount = U16(header + 28);
+    const uint32_t compression = U32(header + 30);
+
+    // Anything but an uncompressed 24-bit picture would be decoded as garbage;
+    // it takes the same way as a file that is not a BMP at all.
+    if (signature != kSignatureBM || bitCount != 24 || compression != 0 || infoSize < 40)
+        return bmp;
+
+    // A negative height marks rows stored top-down.
+    const bool topDown = height < 0;
+    const int64_t rows = topDown ? -int64_t(height) : int64_t(height);
+    if (width <= 0 || rows == 0 || width > kMaxBmpSide || rows > kMaxBmpSide)
+        throw VxError(path + ": unsupported picture size " + SizeText(width, height));
+
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    const std::size_t stride = (rowBytes + 3) / 4 * 4;
+    const std::size_t need = stride * std::size_t(rows);
+    if (need > kMaxArrayBytes)
+        throw VxError(path + ": unsupported picture size " + SizeText(width, height));
+
+    const uint64_t dataStart = offBits;
+    if (dataStart < kFileHeaderBytes + uint64_t(infoSize))
+        throw VxError(path + ": pixel data offset " + std::to_string(offBits) +
+                      " lies inside the headers");
+    if (fileSize < 0 || uint64_t(fileSize) < dataStart ||
+        uint64_t(fileSize) - dataStart < uint64_t(need))
+        throw VxError(path + ": pixel data is shorter than a " + SizeText(width, rows) +
+                      " picture needs");
+
+    std::vector<uint8_t> stored(need);
+    if (std::fseek(file.get(), long(dataStart), SEEK_SET) != 0 ||
+        std::fread(stored.data(), 1, need, file.get()) != need)
+        throw VxError(path + ": pixel data is shorter than a " + SizeText(width, rows) +
+                      " picture needs");
+    file.reset();
+
+    // Output row 0 is the picture's bottom row whichever way the file stores
+    // them; each pixel turns from blue-green-red into red-green-blue and the
+    // row padding is kept (zeroed) for the 4-byte unpack alignment.
+    bmp.Data.assign(need, 0);
+    for (int64_t r = 0; r < rows; ++r) {
+        const int64_t src = topDown ? rows - 1 - r : r;
+        const uint8_t* in = stored.data() + std::size_t(src) * stride;
+        uint8_t* out = bmp.Data.data() + std::size_t(r) * stride;
+        for (std::size_t k = 0; k < rowBytes; k += 3) {
+            out[k + 0] = in[k + 2];
+            out[k + 1] = in[k + 1];
+            out[k + 2] = in[k + 0];
+        }
+    }
+    bmp.Valid = true;
+    bmp.Width = width;
+    bmp.Height = int32_t(rows);
+    return bmp;
+}
+
+}  // namespace vx
+
+namespace {
+
+// The common upload: a new name every time, bound on the active unit, the
+// magnification filter before the minification filter, the full mipmap chain.
+// Rows that are not a multiple of 4 bytes long are read with an alignment of 1
+// and the default of 4 restored afterwards.
+void UploadCore(const GlApi& gl, uint32_t& TexName, const void* Data, int Width, int Height,
+                int Components, gl::Enum Format, int32_t MagFilter, int32_t MinFilter,
+                bool TightRows) {
+    gl.GenTextures(1, &TexName);
+    gl.BindTexture(gl::TEXTURE_2D, TexName);
+    gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, MagFilter);
+    gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, MinFilter);
+    if (TightRows) gl.PixelStorei(gl::UNPACK_ALIGNMENT, 1);
+    (void)gl.Build2DMipmaps(gl::TEXTURE_2D, Components, Width, Height, Format, gl::UNSIGNED_BYTE,
+                            Data);
+    if (TightRows) gl.PixelStorei(gl::UNPACK_ALIGNMENT, 4);
+}
+
+}  // namespace
+
+void TTextureGL::LoadFromBMP24(const GlApi& gl, const std::string& FileName, int32_t MagFilter,
+                               int32_t MinFilter) {
+    vx::Bmp24 bmp = vx::LoadBMP24(FileName);
+    if (!bmp.Valid) {
+        vx::ShowPlainMessage("Invalid Bitmap", "Error");
+        return;
+    }
+    // The rows are padded to 4 bytes: the default alignment reads them.
+    UploadCore(gl, TexName, bmp.Data.data(), bmp.Width, bmp.Height, 3, gl::RGB, MagFilter,
+               MinFilter, false);
+}
+
+void TTextureGL::LoadFromBitmapFile(const GlApi& gl, const std::string& FileName, int32_t MagFilter,
+                                    int32_t MinFilter) {
+    const vx::Bitmap bitmap = vx::LoadBitmapFile(FileName);
+    LoadFromBitmap(gl, bitmap, MagFilter, MinFilter);
+}
+
+void TTextureGL::LoadFromBitmap(const GlApi& gl, const vx::Bitmap& Bitmap, int32_t MagFilter,
+                                int32_t MinFilter) {
+    Width = static_cast<uint16_t>(Bitmap.Width);
+    Height = static_cast<uint16_t>(Bitmap.Height);
+    const std::vector<uint8_t> rgba = ColourKeyedRGBA(Bitmap);
+    UploadRGBA(gl, rgba.data(), Width, Height, MagFilter, MinFilter);
+}
+
+void TTextureGL::UploadRGB(const GlApi& gl, const uint8_t* Data, uint16_t Width_, uint16_t Height_,
+                           int32_t MagFilter, int32_t MinFilter) {
+    const bool tight = (std::size_t(Width_) * 3) % 4 != 0;
+    UploadCore(gl, TexName, Data, Width_, Height_, 3, gl::RGB, MagFilter, MinFilter, tight);
+}
+
+void TTextureGL::UploadRGBA(const GlApi& gl, const uint8_t* Data, uint16_t Width_,
+                            uint16_t Height_, int32_t MagFilter, int32_t MinFilter) {
+    UploadCore(gl, TexName, Data, Width_, Height_, 4, gl::RGBA, MagFilter, MinFilter, false);
+}
+
+void TTextureGL::Bind(const GlApi& gl) const { gl.BindTexture(gl::TEXTURE_2D, TexName); }
+
+void TTextureGL::DeleteTexture(const GlApi& gl) { gl.DeleteTextures(1, &TexName); }
+
+void TTextureGL::BakeLightmap(const GlApi& gl, const TGLligths& Lights, TTexCoord2f& Coord1,
+                              TTexCoord2f& Coord2, TTexCoord2f& Coord3, const TVector3f& P1,
+                              const TVector3f& P2, const TVector3f& P3, const TVector3f& Normal,
+                              float TexelSize, int32_t MagFilter, int32_t MinFilter) {
+    const vx::LightmapImage image = vx::BakeLightmapImage(Lights, P1, P2, P3, Normal, TexelSize);
+    Width = image.Width;
+    Height = image.Height;
+    Coord1 = image.Coords[0];
+    Coord2 = image.Coords[1];
+    Coord3 = image.Coords[2];
+    UploadRGB(gl, image.Texels.data(), Width, Height, MagFilter, MinFilter);
+}
+
+std::vector<uint8_t> ColourKeyedRGBA(const vx::Bitmap& Bitmap) {
+    const std::size_t w = Bitmap.Width > 0 ? std::size_t(Bitmap.Width) : 0;
+    const std::size_t h = Bitmap.Height > 0 ? std::size_t(Bitmap.Height) : 0;
+    std::vector<uint8_t> out(w * h * 4);
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const uint8_t* p = Bitmap.PixelAt(int(x), int(y));
+            uint8_t* q = &out[(y * w + x) * 4];
+            q[0] = p[0];
+            q[1] = p[1];
+            q[2] = p[2];
+            q[3] = (p[0] + p[1] + p[2] == 0) ? 0 : 255;
+        }
+    }
+    return out;
+}
