@@ -1,1 +1,12 @@
-int main() { return 0; }
+// vxengine: a first-person walkthrough of the level in the working directory.
+// It takes no command line; every file is read relative to the working
+// directory, and nothing is written but screenshots.
+#include "app/frmMain.h"
+#include "platform/Window.h"
+
+int main() {
+    vx::InstallTerminationHandlers();
+    vx::Window window;
+    Tfrmcube form(window);
+    return form.Run();
+}

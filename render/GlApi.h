@@ -33,6 +33,7 @@ constexpr Enum UNSIGNED_BYTE = 0x1401;
 constexpr Enum UNPACK_ALIGNMENT = 0x0CF5;
 constexpr Enum RENDERER = 0x1F01;
 constexpr Enum EXTENSIONS = 0x1F03;
+constexpr Enum FRONT = 0x0404;
 constexpr Enum TEXTURE0_ARB = 0x84C0;
 constexpr Enum TEXTURE1_ARB = 0x84C1;
 }  // namespace gl
@@ -74,7 +75,8 @@ struct GlApi {
     // gluBuild2DMipmaps; result returned, callers ignore it
     int (*Build2DMipmaps)(gl::Enum target, int components, int width, int height, gl::Enum format,
                           gl::Enum type, const void* data) = nullptr;
-    // Frame read-back (screenshots): rows bottom-up, RGB, packed to 1 byte
+    // Frame read-back (screenshots): rows bottom-up
+    void (*ReadBuffer)(gl::Enum mode) = nullptr;
     void (*ReadPixels)(int x, int y, int w, int h, gl::Enum format, gl::Enum type, void* data) = nullptr;
     // GL_ARB_multitexture, filled by InitMultitexture
     void (*ActiveTextureARB)(gl::Enum unit) = nullptr;
