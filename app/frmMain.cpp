@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/FormatFixed.h"
 #include "app/FrameClock.h"
 #include "app/Overlay.h"
 #include "config/vid_cfg.h"
