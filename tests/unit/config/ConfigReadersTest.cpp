@@ -1,0 +1,354 @@
+// The three configuration readers scan the same file, each for its own
+// keywords. Each table row is a file and what one reader must make of it.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempFiles.h"
+#include "config/PlayerSettings.h"
+#include "config/keys_cfg.h"
+#include "config/vid_cfg.h"
+#include "platform/base/error.h"
+
+namespace {
+
+using vx::VxError;
+
+// Runs fn and returns the I/O error code it throws, 0 when it throws none.
+template <class Fn>
+int ErrorOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (const VxError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+// --- Key bindings ------------------------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    std::string text;
+    std::map<std::size_t, int> bound;  // every other action stays 0
+    int error = 0;
+};
+
+const std::vector<KeyCase> kKeyCases = {
+    {"OneLine", "/GO_VPRED W\n", {{kKeyStepForward, 'W'}}},
+    {"LowerCaseBindsUpper", "/GO_VPRED w\n", {{kKeyStepForward, 'W'}}},
+    {"Code97IsA", "/GO_VPRED #97\n", {{kKeyStepForward, 'A'}}},
+    {"Code65IsA", "/GO_VPRED #65\n", {{kKeyStepForward, 'A'}}},
+    {"Code321IsA", "/GO_VPRED #321\n", {{kKeyStepForward, 'A'}}},
+    {"CodeSpace", "/BN_PREJK #32\n", {{kKeyJump, ' '}}},
+    {"CodeHex", "/BN_PREJK #$20\n", {{kKeyJump, ' '}}},
+    {"CodeOnNextLine", "/BN_PREJK #\n32\n", {{kKeyJump, ' '}}},
+    {"OtherCharsUnchanged", "/SV_SKRSH ]\n/ST_FOV_U +\n", {{kKeyScreenshot, ']'}, {kKeyFovUp, '+'}}},
+    {"NonAsciiUnchanged", "/SV_SKRSH \xe4\n", {{kKeyScreenshot, 0xe4}}},
+    // The separator is dropped whatever it is.
+    {"CrLfAtKeywordEndBindsLf", "/GO_VPRED\r\n/GO_NAZAD S\r\n", {{kKeyStepForward, '\n'}, {kKeyStepBack, 'S'}}},
+    {"LfAtKeywordEndEatsNextSlash", "/GO_VPRED\n/GO_NAZAD S\n", {{kKeyStepForward, '/'}}},
+    {"TwoBlanksBindBlank", "/GO_VPRED  W\n", {{kKeyStepForward, ' '}}},
+    {"NoSeparatorTakesNextChar", "/GO_VPREDwx\n", {{kKeyStepForward, 'X'}}},
+    {"AtEndOfFileBindsCtrlZ", "/GO_VPRED ", {{kKeyStepForward, 26}}},
+    {"HashAtEndOfFileBindsNothing", "/GO_VPRED W\n/GO_VPRED #", {{kKeyStepForward, 0}}},
+    // Several bindings on one line.
+    {"TwoOnOneLine", "/GO_VPRED W/GO_NAZAD S\n", {{kKeyStepForward, 'W'}, {kKeyStepBack, 'S'}}},
+    {"TwoOnOneLineSpaced", "/GO_VPRED W /GO_NAZAD S", {{kKeyStepForward, 'W'}, {kKeyStepBack, 'S'}}},
+    {"CodeRunsIntoNextKeyword", "/BN_PREJK #32/VX_CLOSE q\n", {}, 106},
+    {"LastOccurrenceWins", "/GO_VPRED W\n/GO_VPRED X\n", {{kKeyStepForward, 'X'}}},
+    {"WrongCase", "/go_vpred W\n/CH_CLPON C\n", {}},
+    {"MixedCaseKeyword", "/CH_ClPON C\n", {{kKeyNoCollision, 'C'}}},
+    {"OtherFamiliesIgnored", "/set_cen 1 2 3\n/SET_MAGL 9729\n/ST_VLEVO A\n", {{kKeyStepLeft, 'A'}}},
+    // A slash in free text swallows 9 characters, fewer at a line end.
+    {"SlashSwallowsNine", "and/or /GO_VPRED W\n", {}},
+    {"SlashSwallowsExactlyNine", "/abcdefgh_/GO_VPRED W", {{kKeyStepForward, 'W'}}},
+    {"SlashSwallowsSlash", "/abcdefgh/GO_VPRED W", {}},
+    {"SlashCutAtLineEnd", "see 1/2\n/GO_VPRED W", {{kKeyStepForward, 'W'}}},
+    {"EmptyFile", "", {}},
+    {"BadCodeStopsReading", "/GO_VPRED W\n/GO_NAZAD #x\n/ST_VLEVO A\n", {{kKeyStepForward, 'W'}}, 106},
+    {"HashThenNextKeywordIsBadCode", "/GO_NAZAD #\n/ST_VLEVO A\n", {}, 106},
+};
+
+class KeyBindingCases : public TempFilesTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyBindingCases, Load) {
+    const KeyCase& c = GetParam();
+    TKeyBindings keys{};
+    int error = ErrorOf([&] { LoadKeyBindings(Write("VXcfg.txt", c.text), keys); });
+    EXPECT_EQ(error, c.error);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto it = c.bound.find(i);
+        EXPECT_EQ(static_cast<int>(keys[i]), it == c.bound.end() ? 0 : it->second) << "action " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, KeyBindingCases, ::testing::ValuesIn(kKeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+
+class KeyBindingFiles : public TempFilesTest {};
+
+TEST_F(KeyBindingFiles, EveryKeywordInActionOrder) {
+    const char* names[] = {"GO_VPRED", "GO_NAZAD", "ST_VLEVO", "ST_VPRVO", "BN_PREJK", "SV_GRAVT",
+                           "VX_CLOSE", "ST_FOV_U", "ST_FOV_D", "SV_SKRSH", "CH_ClPON", "ST_OGRUP",
+                           "ST_OGRDW", "ST_INAIR", "ST_NPNUL", "ST_TRENI", "SH_HELPK"};
+    std::string text;
+    for (int i = 0; i < 17; ++i) text += std::string("/") + names[i] + " " + char('A' + i) + "\r\n";
+    TKeyBindings keys{};
+    LoadKeyBindings(Write("VXcfg.txt", text), keys);
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(keys[i], 'A' + i) << names[i];
+}
+
+TEST_F(KeyBindingFiles, MissingFileChangesNothing) {
+    TKeyBindings keys{};
+    keys[kKeyJump] = 'Q';
+    EXPECT_NO_THROW(LoadKeyBindings(PathOf("VXcfg.txt"), keys));
+    TKeyBindings expected{};
+    expected[kKeyJump] = 'Q';
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(KeyBindingFiles, UnmentionedActionsKeepTheirBinding) {
+    TKeyBindings keys{};
+    keys[kKeyJump] = 'Q';
+    LoadKeyBindings(Write("VXcfg.txt", "/GO_VPRED W\n"), keys);
+    EXPECT_EQ(keys[kKeyJump], 'Q');
+    EXPECT_EQ(keys[kKeyStepForward], 'W');
+}
+
+// --- Video settings ------------------------------------------------------------
+
+struct VideoCase {
+    const char* name;
+    std::string text;
+    VideoSettings expected;  // after loading into default settings
+    int error = 0;
+};
+
+VideoSettings Video(std::function<void(VideoSettings&)> set) {
+    VideoSettings v;
+    v.LightmapTexelSize = 8;
+    set(v);
+    return v;
+}
+
+const std::vector<VideoCase> kVideoCases = {
+    {"AllEight",
+     "/SET_MAGL 9729\n/SET_MINL 9987\n/SET_KSJL 4.5\n/ENB_LGMP 1\n/ENB_TXMP 1\n"
+     "/SET_MAGF 9728\n/SET_MINF 9984\n/SET_DEVM 1024 768 32\n",
+     Video([](VideoSettings& v) {
+         v.LightmapMagFilter = 9729; v.LightmapMinFilter = 9987; v.LightmapTexelSize = 4.5f;
+         v.LightmapsEnabled = true; v.TexturesEnabled = true;
+         v.TextureMagFilter = 9728; v.TextureMinFilter = 9984;
+         v.DisplayMode[0] = 1024; v.DisplayMode[1] = 768; v.DisplayMode[2] = 32;
+     })},
+    {"NoBlankLosesFirstDigit", "/SET_MAGL9729\n", Video([](VideoSettings& v) { v.LightmapMagFilter = 729; })},
+    {"Flag1", "/ENB_LGMP 1\n", Video([](VideoSettings& v) { v.LightmapsEnabled = true; })},
+    {"Flag257", "/ENB_LGMP 257\n", Video([](VideoSettings& v) { v.LightmapsEnabled = true; })},
+    {"FlagMinus255", "/ENB_TXMP -255\n", Video([](VideoSettings& v) { v.TexturesEnabled = true; })},
+    {"Flag0", "/ENB_LGMP 1\n/ENB_LGMP 0\n", Video([](VideoSettings&) {})},
+    {"Flag2", "/ENB_LGMP 2\n", Video([](VideoSettings&) {})},
+    {"Flag256", "/ENB_LGMP 256\n", Video([](VideoSettings&) {})},
+    {"TexelZeroBecomesEight", "/SET_KSJL 0\n", Video([](VideoSettings&) {})},
+    {"TexelNegativeStays", "/SET_KSJL -2.5\n", Video([](VideoSettings& v) { v.LightmapTexelSize = -2.5f; })},
+    {"TexelRoundedToFloat", "/SET_KSJL 0.1\n", Video([](VideoSettings& v) { v.LightmapTexelSize = 0.1f; })},
+    {"TexelOnNextLine", "/SET_KSJL\n16\n", Video([](VideoSettings& v) { v.LightmapTexelSize = 16; })},
+    {"NegativeFilterStays", "/SET_MINF -5\n", Video([](VideoSettings& v) { v.TextureMinFilter = -5; })},
+    {"HexFilter", "/SET_MAGF $2601\n", Video([](VideoSettings& v) { v.TextureMagFilter = 9729; })},
+    {"SecondOnLineSkipped", "/SET_MAGL 9729 /SET_MINL 9728\n/SET_MAGF 9728\n",
+     Video([](VideoSettings& v) { v.LightmapMagFilter = 9729; v.TextureMagFilter = 9728; })},
+    {"DisplayModeOverLines", "/SET_DEVM 800\n600 16 99\n/SET_MAGF 9728\n",
+     Video([](VideoSettings& v) {
+         v.DisplayMode[0] = 800; v.DisplayMode[1] = 600; v.DisplayMode[2] = 16; v.TextureMagFilter = 9728;
+     })},
+    {"LastOccurrenceWins", "/SET_MAGL 9728\r\n/SET_MAGL 9729\r\n", Video([](VideoSettings& v) { v.LightmapMagFilter = 9729; })},
+    {"MissingValueAtEndIsZero", "/SET_MAGL 9729\n/SET_MAGL", Video([](VideoSettings&) {})},
+    {"WrongCase", "/set_magl 9729\n/Set_MAGL 9729\n", Video([](VideoSettings&) {})},
+    {"KeywordCutByLineEnd", "/SET_MAG\nL 9729\n", Video([](VideoSettings&) {})},
+    {"OtherFamiliesIgnored", "/GO_VPRED W\n/set_upr 0.5\n/SET_MINL 9728\n",
+     Video([](VideoSettings& v) { v.LightmapMinFilter = 9728; })},
+    {"SlashInTextSwallowsNine", "half 1/2 of /SET_MAGL 9729\n", Video([](VideoSettings&) {})},
+    {"SlashSwallowsSlash", "/abcdefgh/SET_MAGL 9729\n", Video([](VideoSettings&) {})},
+    {"SlashCutAtLineEnd", "a/b\n/SET_MAGL 9729\n", Video([](VideoSettings& v) { v.LightmapMagFilter = 9729; })},
+    {"EmptyFile", "", Video([](VideoSettings&) {})},
+    // A value that does not convert stops reading; earlier settings stay and
+    // the texel-size default is not applied.
+    {"RealForIntegerStops", "/SET_MINL 9728\n/SET_MAGL 1.5\n/SET_MAGF 9729\n",
+     Video([](VideoSettings& v) { v.LightmapMinFilter = 9728; v.LightmapTexelSize = 0; }), 106},
+    {"LettersStop", "/SET_DEVM 640 abc 8\n",
+     Video([](VideoSettings& v) { v.DisplayMode[0] = 640; v.LightmapTexelSize = 0; }), 106},
+};
+
+class VideoSettingCases : public TempFilesTest, public ::testing::WithParamInterface<VideoCase> {};
+
+void ExpectSameVideo(const VideoSettings& a, const VideoSettings& b) {
+    EXPECT_EQ(a.LightmapMagFilter, b.LightmapMagFilter);
+    EXPECT_EQ(a.LightmapMinFilter, b.LightmapMinFilter);
+    EXPECT_EQ(a.LightmapTexelSize, b.LightmapTexelSize);
+    EXPECT_EQ(a.LightmapsEnabled, b.LightmapsEnabled);
+    EXPECT_EQ(a.TexturesEnabled, b.TexturesEnabled);
+    EXPECT_EQ(a.TextureMagFilter, b.TextureMagFilter);
+    EXPECT_EQ(a.TextureMinFilter, b.TextureMinFilter);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.DisplayMode[i], b.DisplayMode[i]) << "DisplayMode " << i;
+}
+
+TEST_P(VideoSettingCases, Load) {
+    const VideoCase& c = GetParam();
+    VideoSettings v;
+    int error = ErrorOf([&] { LoadVideoSettings(Write("VXcfg.txt", c.text), v); });
+    EXPECT_EQ(error, c.error);
+    ExpectSameVideo(v, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, VideoSettingCases, ::testing::ValuesIn(kVideoCases),
+                         [](const ::testing::TestParamInfo<VideoCase>& p) { return std::string(p.param.name); });
+
+class VideoSettingFiles : public TempFilesTest {};
+
+TEST_F(VideoSettingFiles, MissingFileKeepsSettingsAndSetsTexelSize) {
+    VideoSettings v;
+    v.TextureMagFilter = 5;
+    EXPECT_NO_THROW(LoadVideoSettings(PathOf("VXcfg.txt"), v));
+    ExpectSameVideo(v, Video([](VideoSettings& e) { e.TextureMagFilter = 5; }));
+}
+
+// --- Player settings -------------------------------------------------------------
+
+struct PlayerCase {
+    const char* name;
+    std::string text;
+    PlayerSettings expected;  // after loading into Prefilled()
+    int error = 0;
+};
+
+// What the body hands the reader: Position holds its centroid.
+PlayerSettings Prefilled() {
+    PlayerSettings p;
+    p.Position = {1.5f, -2.5f, 30.0f};
+    return p;
+}
+
+PlayerSettings Player(std::function<void(PlayerSettings&)> set) {
+    PlayerSettings p = Prefilled();
+    set(p);
+    return p;
+}
+
+const std::vector<PlayerCase> kPlayerCases = {
+    {"AllEight",
+     "/set_upr 0.3\n/set_ftr 0.9\n/set_ndl 2\n/set_fvt 0.5\n/set_jmp 0 0 6\n"
+     "/set_cen 10 20 30.25\n/set_grv 0 0 -0.2\n/set_skr 0.1 0.7\n",
+     Player([](PlayerSettings& p) {
+         p.Elasticity = 0.3f; p.Friction = 0.9f; p.ProbeDepth = 2; p.PushOut = 0.5f;
+         p.JumpImpulse = {0, 0, 6}; p.Position = {10, 20, 30.25f}; p.Gravity = {0, 0, -0.2f};
+         p.AirSpeed = 0.1f; p.GroundSpeed = 0.7f;
+     })},
+    {"AbsentKeepsCentroid", "/set_upr 0.5\n", Player([](PlayerSettings& p) { p.Elasticity = 0.5f; })},
+    {"ValueDirectlyAfterKeyword", "/set_upr0.5\n/set_cen1 2 3\n",
+     Player([](PlayerSettings& p) { p.Elasticity = 0.5f; p.Position = {1, 2, 3}; })},
+    {"VectorOverLines", "/set_grv\n0\n0 -1 7\n/set_ftr 0.25\n",
+     Player([](PlayerSettings& p) { p.Gravity = {0, 0, -1}; p.Friction = 0.25f; })},
+    {"RestOfLineSkipped", "/set_upr 0.5 0.7 /set_ftr 0.2\n/set_ndl 3\n",
+     Player([](PlayerSettings& p) { p.Elasticity = 0.5f; p.ProbeDepth = 3; })},
+    {"NegativeStays", "/set_skr -1 -2\n", Player([](PlayerSettings& p) { p.AirSpeed = -1; p.GroundSpeed = -2; })},
+    {"LastOccurrenceWins", "/set_upr 0.5\r\n/set_upr 0.25\r\n", Player([](PlayerSettings& p) { p.Elasticity = 0.25f; })},
+    {"MissingValueAtEndIsZero", "/set_cen 5", Player([](PlayerSettings& p) { p.Position = {5, 0, 0}; })},
+    {"WrongCase", "/SET_UPR 0.5\n/Set_upr 0.5\n", Player([](PlayerSettings&) {})},
+    {"OtherFamiliesIgnored", "/SET_MAGL 9729\n/GO_VPRED W\n/set_ftr 0.25\n",
+     Player([](PlayerSettings& p) { p.Friction = 0.25f; })},
+    {"SlashSwallowsSeven", "/abcdefg/set_upr 0.5\n", Player([](PlayerSettings& p) { p.Elasticity = 0.5f; })},
+    {"SlashSwallowsSlash", "/abcdef/set_upr 0.5\n", Player([](PlayerSettings&) {})},
+    {"SlashCutAtLineEnd", "1/2\n/set_upr 0.5\n", Player([](PlayerSettings& p) { p.Elasticity = 0.5f; })},
+    {"EmptyFile", "", Player([](PlayerSettings&) {})},
+    {"BadValueStops", "/set_upr 0.5\n/set_ftr abc\n/set_ndl 3\n",
+     Player([](PlayerSettings& p) { p.Elasticity = 0.5f; }), 106},
+    {"BadComponentKeepsEarlierOnes", "/set_cen 7 x 9\n",
+     Player([](PlayerSettings& p) { p.Position.X = 7; }), 106},
+};
+
+class PlayerSettingCases : public TempFilesTest, public ::testing::WithParamInterface<PlayerCase> {};
+
+void ExpectSameVector(const TVector3f& a, const TVector3f& b, const char* what) {
+    EXPECT_EQ(a.X, b.X) << what;
+    EXPECT_EQ(a.Y, b.Y) << what;
+    EXPECT_EQ(a.Z, b.Z) << what;
+}
+
+void ExpectSamePlayer(const PlayerSettings& a, const PlayerSettings& b) {
+    EXPECT_EQ(a.Elasticity, b.Elasticity);
+    EXPECT_EQ(a.Friction, b.Friction);
+    EXPECT_EQ(a.ProbeDepth, b.ProbeDepth);
+    EXPECT_EQ(a.PushOut, b.PushOut);
+    ExpectSameVector(a.JumpImpulse, b.JumpImpulse, "JumpImpulse");
+    ExpectSameVector(a.Position, b.Position, "Position");
+    ExpectSameVector(a.Gravity, b.Gravity, "Gravity");
+    EXPECT_EQ(a.AirSpeed, b.AirSpeed);
+    EXPECT_EQ(a.GroundSpeed, b.GroundSpeed);
+}
+
+TEST_P(PlayerSettingCases, Read) {
+    const PlayerCase& c = GetParam();
+    PlayerSettings p = Prefilled();
+    int error = ErrorOf([&] { ReadPlayerSettings(Write("VXcfg.txt", c.text), p); });
+    EXPECT_EQ(error, c.error);
+    ExpectSamePlayer(p, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PlayerSettingCases, ::testing::ValuesIn(kPlayerCases),
+                         [](const ::testing::TestParamInfo<PlayerCase>& p) { return std::string(p.param.name); });
+
+class PlayerSettingFiles : public TempFilesTest {};
+
+TEST_F(PlayerSettingFiles, MissingFileIsFileNotFound) {
+    PlayerSettings p = Prefilled();
+    try {
+        ReadPlayerSettings(PathOf("VXcfg.txt"), p);
+        FAIL() << "missing file accepted";
+    } catch (const VxError& e) {
+        EXPECT_EQ(e.code(), 2);
+        EXPECT_STREQ(e.what(), "File not found");
+    }
+    ExpectSamePlayer(p, Prefilled());
+}
+
+// --- All three on one file ---------------------------------------------------------
+
+class MixedConfigFile : public TempFilesTest {};
+
+TEST_F(MixedConfigFile, EachReaderTakesOnlyItsOwn) {
+    std::string path = Write("VXcfg.txt",
+                             "VX config, keys first\r\n"
+                             "/GO_VPRED w\r\n"
+                             "/set_skr 0.5 1.5\r\n"
+                             "/SET_MAGL 9729\r\n"
+                             "speeds are per frame / no units\r\n"
+                             "/BN_PREJK #32 /VX_CLOSE q\r\n"
+                             "/ENB_LGMP 1\r\n"
+                             "/set_cen 0 0 100\r\n"
+                             "/SET_DEVM 1920 1080 32\r\n");
+    TKeyBindings keys{};
+    LoadKeyBindings(path, keys);
+    TKeyBindings expectedKeys{};
+    expectedKeys[kKeyStepForward] = 'W';
+    expectedKeys[kKeyJump] = ' ';
+    expectedKeys[kKeyClose] = 'Q';
+    EXPECT_EQ(keys, expectedKeys);
+
+    VideoSettings v;
+    LoadVideoSettings(path, v);
+    ExpectSameVideo(v, Video([](VideoSettings& e) {
+        e.LightmapMagFilter = 9729; e.LightmapsEnabled = true;
+        e.DisplayMode[0] = 1920; e.DisplayMode[1] = 1080; e.DisplayMode[2] = 32;
+    }));
+
+    PlayerSettings p = Prefilled();
+    ReadPlayerSettings(path, p);
+    ExpectSamePlayer(p, Player([](PlayerSettings& e) {
+        e.AirSpeed = 0.5f; e.GroundSpeed = 1.5f; e.Position = {0, 0, 100};
+    }));
+}
+
+}  // namespace
