@@ -74,8 +74,7 @@ void BuildAllLightmaps(World& w, const TGLMesh1::LightmapSink& sink, const Progr
 
 void LoadBody(World& w) {
     // step 16
-    w.Player.LoadFromFile(kBodyFile);
-    w.Player.Recenter();
+    w.Player.LoadBody(kBodyFile);  // loads, rejects an empty body, centres
     w.Player.ReadSettings(kConfigFile);
 }
 

@@ -1,0 +1,91 @@
+"""The program's window, its frame loop and its ways out, in a real X window."""
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+import vxe2e as vx
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.level = vx.copy_level(self.tmp.name)
+        self.files_before = vx.list_files(self.level)
+        self.engine = None
+
+    def tearDown(self):
+        if self.engine:
+            self.engine.kill()
+        self.tmp.cleanup()
+
+    def start(self, env=None):
+        self.engine = vx.Engine(self.level, env)
+        return self.engine
+
+    def assertNothingWritten(self):
+        self.assertEqual(vx.list_files(self.level), self.files_before)
+
+    def test_covers_the_screen_and_draws_the_level(self):
+        e = self.start()
+        win = e.wait_window()
+        geo = vx.xdotool("getwindowgeometry", win)
+        self.assertIn("Position: 0,0", geo)
+        screen = vx.Screen()
+        self.assertIn("Geometry: %dx%d" % (screen.width, screen.height), geo)
+        # A textured, lit level: many colours over the whole screen, none of
+        # the four quarters a flat fill.
+        self.assertGreater(screen.distinct_colours(), 200)
+        w, h = screen.width, screen.height
+        for x0, y0 in ((0, 0), (w // 2, 0), (0, h // 2), (w // 2, h // 2)):
+            self.assertGreater(len(screen.region_colours(x0, y0, x0 + w // 2, y0 + h // 2, 9)), 10)
+        e.terminate()
+        self.assertEqual(e.wait_exit(), 0, e.stderr())
+        self.assertNothingWritten()
+
+    def test_sigterm_and_sigint_close_with_status_0(self):
+        for sig in ("TERM", "INT"):
+            e = self.start()
+            e.wait_window()
+            e.proc.send_signal(getattr(__import__("signal"), "SIG" + sig))
+            self.assertEqual(e.wait_exit(), 0, e.stderr())
+            self.assertEqual(vx.visible_windows(), [])
+        self.assertNothingWritten()
+
+    def test_window_system_close_request_closes_with_status_0(self):
+        e = self.start()
+        win = e.wait_window()
+        subprocess.run([vx.XCLOSE, win], check=True)
+        self.assertEqual(e.wait_exit(), 0, e.stderr())
+        self.assertNothingWritten()
+
+    def test_without_multitexture_no_frame_and_non_zero_status(self):
+        e = self.start({"MESA_EXTENSION_OVERRIDE": "-GL_ARB_multitexture"})
+        shown = False
+        while e.proc.poll() is None:
+            shown = shown or bool(vx.visible_windows())
+            time.sleep(0.05)
+        self.assertNotEqual(e.wait_exit(), 0)
+        self.assertFalse(shown, "a window was shown")
+        self.assertIn("GL_ARB_multitexture", e.stderr())
+        self.assertEqual(len(e.stderr().strip().splitlines()), 1, e.stderr())
+        self.assertNothingWritten()
+
+    def test_startup_error_shows_the_box_and_ends_non_zero(self):
+        os.remove(os.path.join(self.level, "ligths.txt"))
+        self.files_before = vx.list_files(self.level)
+        e = self.start()
+        box = vx.wait_until(lambda: vx.visible_windows(), 60)
+        self.assertTrue(box, "no message box; stderr: " + e.stderr())
+        self.assertIn("File not found.", e.stderr())
+        self.assertIsNone(e.proc.poll(), "the program must wait for the box")
+        vx.xdotool("mousemove", "--window", box[0], "5", "5")
+        vx.xdotool("key", "--window", box[0], "Return")
+        status = e.wait_exit()
+        self.assertNotEqual(status, 0)
+        self.assertNothingWritten()
+
+
+if __name__ == "__main__":
+    unittest.main()

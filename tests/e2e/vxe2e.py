@@ -1,0 +1,164 @@
+"""Helpers for the end-to-end tests: run the real vxengine in a copy of the
+bundled level under the X display that ./test provides, drive it with xdotool,
+and read the screen back with xwd."""
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+ENGINE = os.environ.get("VX_ENGINE", "")
+TOOL = os.environ.get("VX_TOOL", "")
+XCLOSE = os.environ.get("VX_XCLOSE", "")
+SOURCE = os.environ.get("VX_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+DATA = os.path.join(SOURCE, "data")
+CAPTION = "VX eNgine by Quillmar"
+
+
+def copy_level(tmp):
+    """A private copy of the bundled level, so that tests can break files."""
+    dest = os.path.join(tmp, "level")
+    shutil.copytree(DATA, dest)
+    return dest
+
+
+def list_files(root):
+    out = set()
+    for d, _, files in os.walk(root):
+        for f in files:
+            out.add(os.path.relpath(os.path.join(d, f), root))
+    return out
+
+
+def xdotool(*args, check=False):
+    r = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+    if check and r.returncode != 0:
+        raise RuntimeError("xdotool %s failed: %s" % (args, r.stderr))
+    return r.stdout.strip()
+
+
+def visible_windows(name=CAPTION):
+    out = xdotool("search", "--onlyvisible", "--name", name)
+    return [w for w in out.split() if w]
+
+
+def wait_until(pred, timeout, step=0.1):
+    end = time.time() + timeout
+    while time.time() < end:
+        v = pred()
+        if v:
+            return v
+        time.sleep(step)
+    return None
+
+
+class Screen:
+    """The root window's pixels, read with xwd (24/32-bit TrueColor)."""
+
+    def __init__(self):
+        raw = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
+        hdr = struct.unpack(">25I", raw[:100])
+        header_size, width, height = hdr[0], hdr[4], hdr[5]
+        byte_order, bpp, bpl, ncolors = hdr[7], hdr[11], hdr[12], hdr[19]
+        rmask, gmask, bmask = hdr[15], hdr[16], hdr[17]
+        data = raw[header_size + ncolors * 12:]
+        self.width, self.height = width, height
+        self.pixels = bytearray(width * height * 3)
+        step = bpp // 8
+        fmt = "<I" if byte_order == 0 else ">I"
+
+        def shift(mask):
+            s = 0
+            while mask and not (mask >> s) & 1:
+                s += 1
+            return s
+
+        rs, gs, bs = shift(rmask), shift(gmask), shift(bmask)
+        if step == 4 and byte_order == 0 and (rmask, gmask, bmask) == (0xFF0000, 0xFF00, 0xFF):
+            # The usual Xvfb layout, B G R X in memory: slice channels per row.
+            for y in range(height):
+                row = data[y * bpl: y * bpl + width * 4]
+                o = y * width * 3
+                self.pixels[o:o + width * 3:3] = row[2::4]
+                self.pixels[o + 1:o + width * 3:3] = row[1::4]
+                self.pixels[o + 2:o + width * 3:3] = row[0::4]
+            return
+        for y in range(height):
+            row = data[y * bpl: y * bpl + width * step]
+            for x in range(width):
+                if step == 4:
+                    (p,) = struct.unpack_from(fmt, row, x * 4)
+                else:
+                    p = int.from_bytes(row[x * 3: x * 3 + 3], "little" if byte_order == 0 else "big")
+                i = (y * width + x) * 3
+                self.pixels[i] = (p & rmask) >> rs
+                self.pixels[i + 1] = (p & gmask) >> gs
+                self.pixels[i + 2] = (p & bmask) >> bs
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region_colours(self, x0, y0, x1, y1, step=1):
+        cols = set()
+        for y in range(y0, y1, step):
+            for x in range(x0, x1, step):
+                cols.add(self.at(x, y))
+        return cols
+
+    def distinct_colours(self, step=7):
+        return len(self.region_colours(0, 0, self.width, self.height, step))
+
+    def diff_fraction(self, other, step=5):
+        n = d = 0
+        for y in range(0, self.height, step):
+            for x in range(0, self.width, step):
+                n += 1
+                if self.at(x, y) != other.at(x, y):
+                    d += 1
+        return d / n
+
+
+class Engine:
+    """One run of vxengine in a working directory."""
+
+    def __init__(self, cwd, env=None):
+        self.cwd = cwd
+        e = dict(os.environ)
+        e.update(env or {})
+        self.err_path = os.path.join(tempfile.mkdtemp(), "stderr.txt")
+        self.err = open(self.err_path, "w")
+        self.proc = subprocess.Popen([ENGINE], cwd=cwd, env=e, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.err)
+
+    def wait_window(self, timeout=60):
+        """The id of the main window once it is shown and has drawn."""
+        w = wait_until(lambda: self.proc.poll() is None and visible_windows(), timeout)
+        if not w:
+            raise AssertionError("no visible window; stderr: " + self.stderr())
+        time.sleep(1.0)  # a few frames
+        return w[0]
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise AssertionError("vxengine did not end; stderr: " + self.stderr())
+
+    def stderr(self):
+        self.err.flush()
+        with open(self.err_path) as f:
+            return f.read()
+
+    def terminate(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
