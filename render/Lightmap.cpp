@@ -16,6 +16,7 @@ constexpr double kMargin = 3;          // texels between the triangle and each s
 constexpr uint32_t kMaxSide = 32768;   // lightmap sides are 16-bit
 
 std::string Num(double v) {
+    if (std::isnan(v)) return "nan";  // whatever its sign bit
     char buf[48];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
