@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "geometry/round.h"
+
 // Every function below computes in double and stores with F(), so the place
 // where a value becomes a 32-bit float is visible at each step. Results are
 // bit-exact: the build forbids FMA contraction and fast-math.
 namespace {
 
-inline float F(double v) { return static_cast<float>(v); }
+inline float F(double v) { return vx::RoundToFloat(v); }
 
 }  // namespace
 

@@ -8,12 +8,13 @@
 
 #include "config/TextReader.h"
 #include "geometry/genom.h"
+#include "geometry/round.h"
 #include "platform/base/error.h"
 #include "platform/base/files.h"
 
 namespace {
 
-inline float F(double v) { return static_cast<float>(v); }
+inline float F(double v) { return vx::RoundToFloat(v); }
 
 // A flag of the block is on when the low 8 bits of its integer are 1.
 inline bool FlagOn(int32_t value) { return (value & 0xFF) == 1; }
