@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "geometry/genom.h"
+#include "geometry/round.h"
 #include "platform/base/error.h"
 #include "render/ligths.h"
 
@@ -42,9 +43,12 @@ uint16_t SideFor(float Extent, float Base, float Hgt, float TexelSize) {
 LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, const TVector3f& P2,
                                 const TVector3f& P3, const TVector3f& Normal, float TexelSize) {
     // Edge lengths in texels.
-    const float E1 = static_cast<float>(double(Distance3(P1.X, P1.Y, P1.Z, P2.X, P2.Y, P2.Z)) / TexelSize);
-    const float E2 = static_cast<float>(double(Distance3(P2.X, P2.Y, P2.Z, P3.X, P3.Y, P3.Z)) / TexelSize);
-    const float E3 = static_cast<float>(double(Distance3(P3.X, P3.Y, P3.Z, P1.X, P1.Y, P1.Z)) / TexelSize);
+    const float E1 =
+        RoundToFloat(double(Distance3(P1.X, P1.Y, P1.Z, P2.X, P2.Y, P2.Z)) / TexelSize);
+    const float E2 =
+        RoundToFloat(double(Distance3(P2.X, P2.Y, P2.Z, P3.X, P3.Y, P3.Z)) / TexelSize);
+    const float E3 =
+        RoundToFloat(double(Distance3(P3.X, P3.Y, P3.Z, P1.X, P1.Y, P1.Z)) / TexelSize);
 
     // Longest edge as the base; a tie keeps the earlier edge, a NaN on either
     // side of a comparison replaces. X..Y is the base, Z the opposite corner,
@@ -60,27 +64,27 @@ LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, co
 
     const float Area = TriangleArea(E1, E2, E3);
     const float Hgt = TriangleHeight(Area, Base);
-    const float Foot = static_cast<float>(std::sqrt(double(S) * S - double(Hgt) * Hgt));
+    const float Foot = RoundToFloat(std::sqrt(double(S) * S - double(Hgt) * Hgt));
 
     // Corner coordinates in texels, each to its own corner's slot.
     LightmapImage img;
-    img.Coords[ix] = {static_cast<float>(kMargin), static_cast<float>(kMargin)};
-    img.Coords[iy] = {static_cast<float>(Base + kMargin), static_cast<float>(kMargin)};
-    img.Coords[iz] = {static_cast<float>(Foot + kMargin), static_cast<float>(Hgt + kMargin)};
+    img.Coords[ix] = {float(kMargin), float(kMargin)};
+    img.Coords[iy] = {RoundToFloat(Base + kMargin), float(kMargin)};
+    img.Coords[iz] = {RoundToFloat(Foot + kMargin), RoundToFloat(Hgt + kMargin)};
 
     // World vectors: D along the base, F from the base's foot point up to Z.
-    const float T = static_cast<float>(double(Foot) / Base);
-    const TVector3f D{static_cast<float>(double(Y.X) - X.X), static_cast<float>(double(Y.Y) - X.Y),
-                      static_cast<float>(double(Y.Z) - X.Z)};
-    const TVector3f F{static_cast<float>(Z.X - (X.X + double(D.X) * T)),
-                      static_cast<float>(Z.Y - (X.Y + double(D.Y) * T)),
-                      static_cast<float>(Z.Z - (X.Z + double(D.Z) * T))};
+    const float T = RoundToFloat(double(Foot) / Base);
+    const TVector3f D{RoundToFloat(double(Y.X) - X.X), RoundToFloat(double(Y.Y) - X.Y),
+                      RoundToFloat(double(Y.Z) - X.Z)};
+    const TVector3f F{RoundToFloat(Z.X - (X.X + double(D.X) * T)),
+                      RoundToFloat(Z.Y - (X.Y + double(D.Y) * T)),
+                      RoundToFloat(Z.Z - (X.Z + double(D.Z) * T))};
 
     img.Width = SideFor(Base, Base, Hgt, TexelSize);
     img.Height = SideFor(Hgt, Base, Hgt, TexelSize);
     for (TTexCoord2f& c : img.Coords) {
-        c.U = static_cast<float>(double(c.U) / img.Width);
-        c.V = static_cast<float>(double(c.V) / img.Height);
+        c.U = RoundToFloat(double(c.U) / img.Width);
+        c.V = RoundToFloat(double(c.V) / img.Height);
     }
 
     // Which lights face the triangle does not depend on the texel. The plane
@@ -91,9 +95,9 @@ LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, co
     std::vector<bool> inFront(lightCount);
     for (std::size_t j = 0; j < lightCount; ++j) {
         const TVector3f& L = Lights.Positions[j];
-        const float Side = Dot3(Normal.X, Normal.Y, Normal.Z, static_cast<float>(double(P1.X) - L.X),
-                                static_cast<float>(double(P1.Y) - L.Y),
-                                static_cast<float>(double(P1.Z) - L.Z));
+        const float Side = Dot3(Normal.X, Normal.Y, Normal.Z, RoundToFloat(double(P1.X) - L.X),
+                                RoundToFloat(double(P1.Y) - L.Y),
+                                RoundToFloat(double(P1.Z) - L.Z));
         inFront[j] = !(Side >= 0);
     }
 
@@ -101,26 +105,26 @@ LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, co
     img.Texels.assign(W * H * 3, 0);
     // Column by column; the image itself is row-major.
     for (std::size_t x = 0; x < W; ++x) {
-        const float u = static_cast<float>((double(x) - kMargin) / Base);
+        const float u = RoundToFloat((double(x) - kMargin) / Base);
         for (std::size_t y = 0; y < H; ++y) {
             // The point at the texel's index, not its centre.
-            const float v = static_cast<float>((double(y) - kMargin) / Hgt);
-            const TVector3f Q{static_cast<float>(X.X + double(D.X) * u + double(F.X) * v),
-                              static_cast<float>(X.Y + double(D.Y) * u + double(F.Y) * v),
-                              static_cast<float>(X.Z + double(D.Z) * u + double(F.Z) * v)};
-            float Value = static_cast<float>(kAmbient);
+            const float v = RoundToFloat((double(y) - kMargin) / Hgt);
+            const TVector3f Q{RoundToFloat(X.X + double(D.X) * u + double(F.X) * v),
+                              RoundToFloat(X.Y + double(D.Y) * u + double(F.Y) * v),
+                              RoundToFloat(X.Z + double(D.Z) * u + double(F.Z) * v)};
+            float Value = float(kAmbient);
             for (std::size_t j = 0; j < lightCount; ++j) {
                 float C = 0;
                 if (inFront[j]) {
                     const TVector3f& L = Lights.Positions[j];
                     const TLightParams& lp = Lights.Params[j];
-                    C = static_cast<float>(double(lp.Intensity) -
-                                           double(Distance3(Q.X, Q.Y, Q.Z, L.X, L.Y, L.Z)) * lp.Falloff);
+                    const float dist = Distance3(Q.X, Q.Y, Q.Z, L.X, L.Y, L.Z);
+                    C = RoundToFloat(double(lp.Intensity) - double(dist) * lp.Falloff);
                     if (!(C >= 0)) C = 0;
                     if (C > 255) C = 255;
                 }
-                Value = static_cast<float>(double(Value) + C);
-                if (Value < kAmbient) Value = static_cast<float>(kAmbient);
+                Value = RoundToFloat(double(Value) + C);
+                if (Value < kAmbient) Value = float(kAmbient);
                 if (Value > 255) Value = 255;
             }
             const uint8_t b = static_cast<uint8_t>(Value);  // toward zero, 60..255

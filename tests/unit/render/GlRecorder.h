@@ -169,10 +169,13 @@ public:
             S().uploads.push_back(std::move(u));
             return 0;
         };
+        g.ReadBuffer = [](gl::Enum mode) { Log("ReadBuffer(" + E(mode) + ")"); };
+        // Fills the image with 0, rows padded to the default pack alignment 4.
         g.ReadPixels = [](int x, int y, int w, int h, gl::Enum format, gl::Enum type, void* data) {
             Log("ReadPixels(" + I(x) + "," + I(y) + "," + I(w) + "," + I(h) + "," + E(format) +
                 "," + E(type) + ")");
-            if (w > 0 && h > 0) std::memset(data, 0, std::size_t(w) * std::size_t(h) * 3);
+            if (w > 0 && h > 0)
+                std::memset(data, 0, Stride(w, format == gl::RGBA ? 4 : 3, 4) * std::size_t(h));
         };
         g.ActiveTextureARB = [](gl::Enum unit) { Log("ActiveTextureARB(" + E(unit) + ")"); };
         g.MultiTexCoord2fvARB = [](gl::Enum unit, const float* v) {
