@@ -1,1 +1,187 @@
-int main() { return 0; }
+// vxassets: builds the bundled default data of the program, deterministically
+// (fixed seeds, no clock), into OUTDIR:
+//   VXcfg.txt                 key bindings, video and player settings
+//   gms files/VXktm1.gms      the level: texture list, then per mesh a texture
+//                             index and a mesh block
+//   gms files/sandstone.bmp   the level's surface texture (24-bit BMP)
+//   meshes/boll.gms           the player body, a ball of radius 10
+//   ligths.txt                the point lights baked into the lightmaps
+//   font.bmp                  the overlay font, 16 x 16 cells of 8 x 16 pixels
+//   ScrShts/.gitkeep          the folder screenshots are saved into
+// The generated files are committed, so running the program needs no FreeType.
+// Regenerate them from the source tree with
+//   cmake --build build --target vxassets && build/vxassets data
+// Options: --preview DIR also writes plan.ppm and view*.ppm, software renders
+// of the lit level, into DIR (for looking at the level, not part of the data).
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/assetbuild/ball.h"
+#include "tools/assetbuild/bmp.h"
+#include "tools/assetbuild/config.h"
+#include "tools/assetbuild/font.h"
+#include "tools/assetbuild/level.h"
+#include "tools/assetbuild/preview.h"
+#include "tools/assetbuild/solids.h"
+#include "tools/assetbuild/texture.h"
+
+namespace fs = std::filesystem;
+using namespace assets;
+
+namespace {
+
+const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const char* const kTextureName = "sandstone.bmp";
+constexpr double kCutGrid = 128;  // largest face cell, world units
+constexpr int kTextureSize = 256;
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+    if (!f) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The program's inside test, in double: on no triangle's front side.
+bool Contains(const BuiltMesh& m, const Vec3& p) {
+    for (const MeshTriangle& t : m.Triangles) {
+        const Vec3& a = m.Vertices[t.V[0]];
+        const Vec3& b = m.Vertices[t.V[1]];
+        const Vec3& c = m.Vertices[t.V[2]];
+        const Vec3 u{b.X - a.X, b.Y - a.Y, b.Z - a.Z}, w{c.X - a.X, c.Y - a.Y, c.Z - a.Z};
+        const Vec3 n{u.Y * w.Z - u.Z * w.Y, u.Z * w.X - u.X * w.Z, u.X * w.Y - u.Y * w.X};
+        if (n.X * (p.X - c.X) + n.Y * (p.Y - c.Y) + n.Z * (p.Z - c.Z) > 0) return false;
+    }
+    return true;
+}
+
+// Hidden-triangle removal as the program does it at load: a triangle goes when
+// another mesh whose box meets its own contains all three corners. Returns the
+// meshes with only the kept triangles (for the previews and the statistics).
+std::vector<BuiltMesh> KeptTriangles(const std::vector<BuiltMesh>& meshes,
+                                     const std::vector<Solid>& solids) {
+    std::vector<BuiltMesh> kept = meshes;
+    for (std::size_t b = 0; b < meshes.size(); ++b) {
+        kept[b].Triangles.clear();
+        for (const MeshTriangle& t : meshes[b].Triangles) {
+            bool hidden = false;
+            for (std::size_t a = 0; a < meshes.size() && !hidden; ++a) {
+                if (a == b) continue;
+                bool overlap = true;
+                for (int k = 0; k < 3; ++k)
+                    overlap = overlap && solids[a].Lo[k] <= solids[b].Hi[k] &&
+                              solids[b].Lo[k] <= solids[a].Hi[k];
+                if (!overlap) continue;
+                hidden = Contains(meshes[a], meshes[b].Vertices[t.V[0]]) &&
+                         Contains(meshes[a], meshes[b].Vertices[t.V[1]]) &&
+                         Contains(meshes[a], meshes[b].Vertices[t.V[2]]);
+            }
+            if (!hidden) kept[b].Triangles.push_back(t);
+        }
+    }
+    return kept;
+}
+
+std::string LightsText(const std::vector<PointLight>& lights) {
+    std::string s = std::to_string(lights.size()) + " lights: x y z intensity falloff\n";
+    for (const PointLight& l : lights)
+        s += Num(l.Position.X) + " " + Num(l.Position.Y) + " " + Num(l.Position.Z) + " " +
+             Num(l.Intensity) + " " + Num(l.Falloff) + "   " + l.Note + "\n";
+    return s;
+}
+
+void WritePreviews(const fs::path& dir, const std::vector<BuiltMesh>& kept, const Level& level,
+                   const Image& texture, const PlayerTuning& player) {
+    fs::create_directories(dir);
+    PreviewScene scene{kept, level.Lights, texture};
+    WritePpm((dir / "plan.ppm").string(), RenderPlan(scene, 0.5, player.Start));
+    struct Shot {
+        const char* name;
+        Vec3 eye;
+        double heading, pitch;
+    };
+    const Shot shots[] = {
+        {"view_start.ppm", {256, 96, 24}, 0, 0},     {"view_ramp.ppm", {256, 560, 40}, 0, 5},
+        {"view_hallB.ppm", {256, 800, 88}, 20, 0},   {"view_stairs.ppm", {470, 1024, 88}, 90, -8},
+        {"view_courtC.ppm", {800, 1024, 24}, 60, 0}, {"view_hallD.ppm", {1024, 480, 24}, 180, 0},
+        {"view_hallA_back.ppm", {440, 250, 24}, 250, 0},
+    };
+    for (const Shot& s : shots)
+        WritePpm((dir / s.name).string(), RenderView(scene, s.eye, s.heading, s.pitch, 90, 480, 270));
+}
+
+int Run(const fs::path& out, const fs::path& previewDir) {
+    const Level level = BuildDefaultLevel();
+    const PlayerTuning player;
+
+    // Scene meshes.
+    const auto cuts = ComputeCuts(level.Solids, kCutGrid);
+    std::vector<BuiltMesh> meshes;
+    std::string scene = "1\n" + std::string(kTextureName) + "\n";
+    std::size_t triangles = 0;
+    for (std::size_t i = 0; i < level.Solids.size(); ++i) {
+        meshes.push_back(Tessellate(level.Solids[i], cuts[i]));
+        const std::string fault = CheckClosedConvex(meshes.back());
+        if (!fault.empty()) throw std::runtime_error(fault);
+        triangles += meshes.back().Triangles.size();
+        scene += "0\n" + MeshBlockText(meshes.back(), 0, 1);
+    }
+    const std::vector<BuiltMesh> kept = KeptTriangles(meshes, level.Solids);
+    std::size_t keptCount = 0;
+    for (const BuiltMesh& m : kept) keptCount += m.Triangles.size();
+
+    // Player body.
+    const BuiltMesh ball = MakeBall(10, 16, 24);
+    const std::string ballFault = CheckClosedConvex(ball);
+    if (!ballFault.empty()) throw std::runtime_error(ballFault);
+
+    fs::create_directories(out / "gms files");
+    fs::create_directories(out / "meshes");
+    fs::create_directories(out / "ScrShts");
+    WriteText(out / "gms files" / "VXktm1.gms", scene);
+    const Image texture = MakeStoneTexture(kTextureSize);
+    WriteBmp24((out / "gms files" / kTextureName).string(), texture);
+    WriteText(out / "meshes" / "boll.gms", MeshBlockText(ball, 1, 0));
+    WriteText(out / "ligths.txt", LightsText(level.Lights));
+    WriteBmp24((out / "font.bmp").string(), MakeFontImage(kFontFile, 8, 16));
+    WriteText(out / "VXcfg.txt", ConfigText(player));
+    WriteText(out / "ScrShts" / ".gitkeep", "");
+
+    std::printf("%zu meshes, %zu triangles, %zu kept after hidden-triangle removal (%.1f%%)\n",
+                meshes.size(), triangles, keptCount, 100.0 * double(keptCount) / double(triangles));
+    std::printf("player body: %zu vertices, %zu triangles; %zu lights\n", ball.Vertices.size(),
+                ball.Triangles.size(), level.Lights.size());
+    if (!previewDir.empty()) WritePreviews(previewDir, kept, level, texture, player);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path out, preview;
+    bool usage = false;
+    for (int i = 1; i < argc && !usage; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--preview" && i + 1 < argc)
+            preview = argv[++i];
+        else if (out.empty() && arg.rfind("--", 0) != 0)
+            out = arg;
+        else
+            usage = true;
+    }
+    if (usage || out.empty()) {
+        std::fprintf(stderr, "usage: vxassets OUTDIR [--preview DIR]\n");
+        return 2;
+    }
+    try {
+        return Run(out, preview);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vxassets: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,60 @@
+#include "tools/assetbuild/config.h"
+
+#include <sstream>
+
+namespace assets {
+
+std::string ConfigText(const PlayerTuning& p) {
+    auto vec = [](const Vec3& v) { return Num(v.X) + " " + Num(v.Y) + " " + Num(v.Z); };
+    std::ostringstream o;
+    o << "VX engine settings. A setting is a slash, its keyword and its value;\n"
+         "everything else in this file is free text.\n"
+         "\n"
+         "Keys: a slash, the 8-letter keyword, one blank, then the key itself or\n"
+         "# and its code. Held keys use key codes (letters in upper case, 32 space),\n"
+         "typed commands compare the typed character (27 Escape).\n"
+         "/GO_VPRED W\n"
+         "/GO_NAZAD S\n"
+         "/ST_VLEVO A\n"
+         "/ST_VPRVO D\n"
+         "/BN_PREJK #32\n"
+         "/SV_GRAVT G\n"
+         "/VX_CLOSE #27\n"
+         "/ST_FOV_U ]\n"
+         "/ST_FOV_D [\n"
+         "/SV_SKRSH P\n"
+         "/CH_ClPON C\n"
+         "/ST_OGRUP =\n"
+         "/ST_OGRDW -\n"
+         "/ST_INAIR F\n"
+         "/ST_NPNUL X\n"
+         "/ST_TRENI T\n"
+         "/SH_HELPK H\n"
+         "\n"
+         "Video: lightmap filters (9729 linear, 9987 linear mipmap linear), world\n"
+         "units per lightmap texel, lightmaps and textures on (1) or off (0),\n"
+         "texture filters, display mode (kept, not used).\n"
+         "/SET_MAGL 9729\n"
+         "/SET_MINL 9987\n"
+         "/SET_KSJL 8\n"
+         "/ENB_LGMP 1\n"
+         "/ENB_TXMP 1\n"
+         "/SET_MAGF 9729\n"
+         "/SET_MINF 9987\n"
+         "/SET_DEVM 1280 720 32\n"
+         "\n"
+         "Player body, per drawn frame: elasticity, friction, probe depth, push-out,\n"
+         "jump impulse x y z, start position x y z, gravity x y z (positive z pulls\n"
+         "down), speeds in the air and on the ground.\n";
+    o << "/set_upr " << Num(p.Elasticity) << "\n";
+    o << "/set_ftr " << Num(p.Friction) << "\n";
+    o << "/set_ndl " << Num(p.ProbeDepth) << "\n";
+    o << "/set_fvt " << Num(p.PushOut) << "\n";
+    o << "/set_jmp " << vec(p.JumpImpulse) << "\n";
+    o << "/set_cen " << vec(p.Start) << "\n";
+    o << "/set_grv " << vec(p.Gravity) << "\n";
+    o << "/set_skr " << Num(p.AirSpeed) << " " << Num(p.GroundSpeed) << "\n";
+    return o.str();
+}
+
+}  // namespace assets
