@@ -1,1 +1,84 @@
-int main() { return 0; }
+// vxtool: the window-less level tool. Runs the program's own loaders, baker
+// and frame step on level files and prints what they produce as JSON. It
+// never opens a window or calls OpenGL, and message boxes stay off: their
+// texts only go to stderr.
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/base/error.h"
+#include "tools/vxtool/Commands.h"
+
+namespace {
+
+struct Command {
+    const char* Name;
+    const char* Usage;
+    const char* Summary;
+    int (*Run)(const vxtool::Args&);
+};
+
+const Command kCommands[] = {
+    {"config", "vxtool config FILE",
+     "read a configuration file as startup does; prints every setting", vxtool::RunConfig},
+    {"mesh", "vxtool mesh FILE [--recenter]",
+     "read one mesh block file; prints every field (--recenter: as the player body)",
+     vxtool::RunMesh},
+    {"scene", "vxtool scene FILE [--lights FILE] [--config FILE] [--lightmaps DIR]",
+     "load a scene, remove hidden triangles; with --lights bake every lightmap "
+     "(--lightmaps: one sheet DIR/meshN.bmp per mesh)",
+     vxtool::RunScene},
+    {"lightmap", "vxtool lightmap --lights FILE [--texel-size S] X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3",
+     "bake one triangle's lightmap; prints its size, corner coordinates and texels",
+     vxtool::RunLightmap},
+    {"replay", "vxtool replay [--frames N] [--script FILE]",
+     "start up in the current (data) directory and run N frames of the world without a "
+     "window; prints one JSON line per frame. Script lines: F down K | F up K | F char C | "
+     "F mouse DX DY (K, C: one character or #code; # starts a comment line)",
+     vxtool::RunReplay},
+};
+
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out, "usage: vxtool COMMAND ARGS...   (vxtool --help: this text)\n");
+    for (const Command& c : kCommands) std::fprintf(out, "  %s\n      %s\n", c.Usage, c.Summary);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vx::EnableMessageBoxes(false);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vxtool COMMAND ARGS... (commands: config, mesh, scene, lightmap, replay; vxtool --help)\n");
+        return 2;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintHelp(stdout);
+        return 0;
+    }
+    for (const Command& c : kCommands) {
+        if (name != c.Name) continue;
+        const vxtool::Args args(argv + 2, argv + argc);
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+            std::printf("usage: %s\n      %s\n", c.Usage, c.Summary);
+            return 0;
+        }
+        try {
+            return c.Run(args);
+        } catch (const vxtool::UsageError& e) {
+            std::fprintf(stderr, "vxtool %s: %s; usage: %s\n", c.Name, e.what(), c.Usage);
+            return 2;
+        } catch (const vx::VxError& e) {
+            vx::ShowErrorMessage(e.what());
+        } catch (const std::bad_alloc&) {
+            vx::ShowErrorMessage("Out of memory");
+        } catch (const std::exception& e) {
+            vx::ShowErrorMessage(e.what());
+        }
+        return 1;
+    }
+    std::fprintf(stderr, "vxtool: unknown command \"%s\"; usage: vxtool COMMAND ARGS... (vxtool --help)\n",
+                 name.c_str());
+    return 2;
+}

@@ -1,0 +1,125 @@
+#include "tools/vxtool/ReplayScript.h"
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "platform/base/error.h"
+#include "platform/base/files.h"
+
+namespace vxtool {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string ReadWholeFile(const std::string& fileName) {
+    std::unique_ptr<std::FILE, FileCloser> file;
+    try {
+        file.reset(vx::OpenForReading(fileName));
+    } catch (const vx::VxError& e) {
+        throw vx::VxError(fileName + ": " + e.what(), e.code());
+    }
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0) text.append(buf, n);
+    if (std::ferror(file.get())) throw vx::VxError(fileName + ": " + vx::IoErrorText(100), 100);
+    return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        std::size_t start = i;
+        while (i < line.size() && !IsBlank(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// Decimal integer with an optional sign (allowSign), within [min, max].
+bool ParseInt(const std::string& w, bool allowSign, long long min, long long max, long long& out) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (allowSign && i < w.size() && (w[i] == '-' || w[i] == '+')) negative = w[i++] == '-';
+    if (i == w.size()) return false;
+    long long v = 0;
+    for (; i < w.size(); ++i) {
+        if (w[i] < '0' || w[i] > '9') return false;
+        v = v * 10 + (w[i] - '0');
+        if (v > max + 1 && v > -min + 1) return false;  // far out of range: stop before overflow
+    }
+    if (negative) v = -v;
+    if (v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+// One character, or "#" and a code 0..255.
+bool ParseKey(const std::string& w, bool upperCase, int& code) {
+    if (w.size() == 1) {
+        unsigned char c = static_cast<unsigned char>(w[0]);
+        if (upperCase && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        code = c;
+        return true;
+    }
+    long long v = 0;
+    if (w[0] != '#' || !ParseInt(w.substr(1), false, 0, 255, v)) return false;
+    code = int(v);
+    return true;
+}
+
+}  // namespace
+
+std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName) {
+    const std::string text = ReadWholeFile(fileName);
+    std::vector<ScriptEvent> events;
+    std::set<long long> mouseFrames;
+    std::istringstream lines(text);
+    std::string line;
+    for (long long lineNo = 1; std::getline(lines, line); ++lineNo) {
+        auto fail = [&](const std::string& what) {
+            throw vx::VxError(fileName + ": line " + std::to_string(lineNo) + ": " + what);
+        };
+        const std::vector<std::string> w = Words(line);
+        if (w.empty() || w[0][0] == '#') continue;
+
+        ScriptEvent e;
+        if (!ParseInt(w[0], false, 1, kMaxScriptFrame, e.Frame))
+            fail("\"" + w[0] + "\" is not a frame number (1.." + std::to_string(kMaxScriptFrame) + ")");
+        if (w.size() < 2) fail("an event (down, up, char or mouse) must follow the frame number");
+        const std::string& kind = w[1];
+        if (kind == "down" || kind == "up" || kind == "char") {
+            e.Kind = kind == "down" ? ScriptEvent::KeyDown
+                     : kind == "up" ? ScriptEvent::KeyUp
+                                    : ScriptEvent::KeyPress;
+            if (w.size() != 3) fail("\"" + kind + "\" takes one key: a character or # and a code 0..255");
+            if (!ParseKey(w[2], e.Kind != ScriptEvent::KeyPress, e.Code))
+                fail("\"" + w[2] + "\" is not a key: a character or # and a code 0..255");
+        } else if (kind == "mouse") {
+            e.Kind = ScriptEvent::Mouse;
+            long long dx = 0, dy = 0;
+            if (w.size() != 4 || !ParseInt(w[2], true, -kMaxMouseOffset, kMaxMouseOffset, dx) ||
+                !ParseInt(w[3], true, -kMaxMouseOffset, kMaxMouseOffset, dy))
+                fail("\"mouse\" takes two whole pixel offsets DX DY within +-" +
+                     std::to_string(kMaxMouseOffset));
+            if (!mouseFrames.insert(e.Frame).second)
+                fail("frame " + std::to_string(e.Frame) + " has a mouse line already");
+            e.DX = int(dx);
+            e.DY = int(dy);
+        } else {
+            fail("unknown event \"" + kind + "\" (down, up, char or mouse)");
+        }
+        events.push_back(e);
+    }
+    return events;
+}
+
+}  // namespace vxtool

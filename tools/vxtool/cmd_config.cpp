@@ -1,0 +1,59 @@
+// vxtool config FILE: the three configuration readers in startup order.
+#include <cstdio>
+
+#include "config/PlayerSettings.h"
+#include "config/keys_cfg.h"
+#include "config/vid_cfg.h"
+#include "platform/base/error.h"
+#include "tools/vxtool/Commands.h"
+#include "tools/vxtool/Json.h"
+
+namespace vxtool {
+
+int RunConfig(const Args& args) {
+    const ParsedArgs p = ParseArgs(args, {});
+    if (p.Positional.size() != 1) throw UsageError("needs exactly one FILE");
+    const std::string& file = p.Positional[0];
+
+    TKeyBindings keys{};
+    VideoSettings video;
+    PlayerSettings player;  // Position 0,0,0: there is no body centroid here
+    std::string error;
+    // Startup order; the first error stops the rest, as it stops startup.
+    try {
+        LoadKeyBindings(file, keys);
+        LoadVideoSettings(file, video);
+        ReadPlayerSettings(file, player);
+    } catch (const vx::VxError& e) {
+        error = vx::BoxText(e.what());
+    }
+
+    Json out;
+    out["KeyBindings"] = Json::array();
+    for (uint8_t k : keys) out["KeyBindings"].push_back(k);
+    out["LightmapMagFilter"] = video.LightmapMagFilter;
+    out["LightmapMinFilter"] = video.LightmapMinFilter;
+    out["LightmapTexelSize"] = FloatJson(video.LightmapTexelSize);
+    out["LightmapsEnabled"] = video.LightmapsEnabled;
+    out["TexturesEnabled"] = video.TexturesEnabled;
+    out["TextureMagFilter"] = video.TextureMagFilter;
+    out["TextureMinFilter"] = video.TextureMinFilter;
+    out["DisplayMode"] = Json::array({video.DisplayMode[0], video.DisplayMode[1], video.DisplayMode[2]});
+    out["Elasticity"] = FloatJson(player.Elasticity);
+    out["Friction"] = FloatJson(player.Friction);
+    out["ProbeDepth"] = FloatJson(player.ProbeDepth);
+    out["PushOut"] = FloatJson(player.PushOut);
+    out["JumpImpulse"] = Vec3Json(player.JumpImpulse);
+    out["Position"] = Vec3Json(player.Position);
+    out["Gravity"] = Vec3Json(player.Gravity);
+    out["AirSpeed"] = FloatJson(player.AirSpeed);
+    out["GroundSpeed"] = FloatJson(player.GroundSpeed);
+    if (!error.empty()) out["error"] = error;
+    PrintJson(out);
+
+    if (error.empty()) return 0;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+}
+
+}  // namespace vxtool
