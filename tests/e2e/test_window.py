@@ -1,5 +1,6 @@
 """The program's window, its frame loop and its ways out, in a real X window."""
 import os
+import signal
 import subprocess
 import tempfile
 import time
@@ -45,12 +46,13 @@ class WindowTest(unittest.TestCase):
         self.assertNothingWritten()
 
     def test_sigterm_and_sigint_close_with_status_0(self):
-        for sig in ("TERM", "INT"):
+        for sig in (signal.SIGTERM, signal.SIGINT):
             e = self.start()
             e.wait_window()
-            e.proc.send_signal(getattr(__import__("signal"), "SIG" + sig))
+            e.proc.send_signal(sig)
             self.assertEqual(e.wait_exit(), 0, e.stderr())
             self.assertEqual(vx.visible_windows(), [])
+            e.kill()
         self.assertNothingWritten()
 
     def test_window_system_close_request_closes_with_status_0(self):
@@ -68,20 +70,21 @@ class WindowTest(unittest.TestCase):
             time.sleep(0.05)
         self.assertNotEqual(e.wait_exit(), 0)
         self.assertFalse(shown, "a window was shown")
-        self.assertIn("GL_ARB_multitexture", e.stderr())
-        self.assertEqual(len(e.stderr().strip().splitlines()), 1, e.stderr())
+        # startup progress may come first; the reason is the last line
+        self.assertIn("GL_ARB_multitexture", e.stderr().strip().splitlines()[-1])
         self.assertNothingWritten()
 
     def test_startup_error_shows_the_box_and_ends_non_zero(self):
         os.remove(os.path.join(self.level, "ligths.txt"))
         self.files_before = vx.list_files(self.level)
         e = self.start()
-        box = vx.wait_until(lambda: vx.visible_windows(), 60)
-        self.assertTrue(box, "no message box; stderr: " + e.stderr())
-        self.assertIn("File not found.", e.stderr())
+        boxes = vx.wait_until(lambda: vx.message_boxes(), 60)
+        self.assertTrue(boxes, "no message box; stderr: " + e.stderr())
+        self.assertEqual(e.stderr().strip().splitlines()[-1], "File not found.")
+        time.sleep(0.5)
         self.assertIsNone(e.proc.poll(), "the program must wait for the box")
-        vx.xdotool("mousemove", "--window", box[0], "5", "5")
-        vx.xdotool("key", "--window", box[0], "Return")
+        self.assertEqual(vx.visible_windows(), [], "no frame before the box is dismissed")
+        vx.dismiss_box(boxes[0])
         status = e.wait_exit()
         self.assertNotEqual(status, 0)
         self.assertNothingWritten()

@@ -44,6 +44,31 @@ def visible_windows(name=CAPTION):
     return [w for w in out.split() if w]
 
 
+def message_boxes(caption=CAPTION):
+    """Mapped message-box windows with this title: [(id, x, y, w, h)].
+    (xdotool does not match their UTF-8 names, so the tree is read instead.)"""
+    import re
+    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    boxes = []
+    for line in out.splitlines():
+        m = re.match(r'\s*(0x[0-9a-f]+) "(.*)": \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
+        if m and m.group(2) == caption:
+            wid = m.group(1)
+            info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+            if "IsViewable" in info:
+                boxes.append((wid, int(m.group(5)), int(m.group(6)), int(m.group(3)), int(m.group(4))))
+    return boxes
+
+
+def dismiss_box(box, key="Return"):
+    """Puts the pointer on the box (no window manager: focus follows it) and
+    presses a key, as a person would."""
+    wid, x, y, w, h = box
+    xdotool("mousemove", str(x + w // 2), str(y + h // 2))
+    time.sleep(0.2)
+    xdotool("key", key)
+
+
 def wait_until(pred, timeout, step=0.1):
     end = time.time() + timeout
     while time.time() < end:
@@ -162,3 +187,4 @@ class Engine:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        self.err.close()
