@@ -53,7 +53,6 @@ bool Tfrmcube::FormCreate() {
     // Steps 1 to 3: the window, its pixel format and the rendering context.
     window_.Create(kCaption, 632, 454);
     contextReady_ = true;
-    vx::EnableMessageBoxes(true);
 
     StartupProgress progress;
     auto report = [&progress](const char* stage, long long done, long long total) {

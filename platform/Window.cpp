@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "platform/Platform.h"
 #include "platform/base/error.h"
 
 namespace vx {
@@ -180,6 +181,8 @@ void Window::Create(const std::string& caption, int clientWidth, int clientHeigh
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw VxError(std::string("Cannot open the display: ") + SDL_GetError() +
                       " (is DISPLAY set? Without a screen, run under Xvfb: xvfb-run -s \"-screen 0 1280x720x24\" ./vxengine)");
+    // From here on errors can be shown in a box as well as on stderr.
+    EnableMessageBoxes(true);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
