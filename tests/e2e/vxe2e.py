@@ -87,7 +87,7 @@ class Screen:
         hdr = struct.unpack(">25I", raw[:100])
         header_size, width, height = hdr[0], hdr[4], hdr[5]
         byte_order, bpp, bpl, ncolors = hdr[7], hdr[11], hdr[12], hdr[19]
-        rmask, gmask, bmask = hdr[15], hdr[16], hdr[17]
+        rmask, gmask, bmask = hdr[14], hdr[15], hdr[16]
         data = raw[header_size + ncolors * 12:]
         self.width, self.height = width, height
         self.pixels = bytearray(width * height * 3)
@@ -188,3 +188,27 @@ class Engine:
             self.proc.kill()
             self.proc.wait()
         self.err.close()
+
+
+def read_bmp(path):
+    """(width, height, rows) of an uncompressed 24- or 32-bit BMP, rows top
+    first, each a bytes object of R G B triples."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw[:2] != b"BM":
+        raise ValueError(path + " is not a BMP file")
+    off = struct.unpack_from("<I", raw, 10)[0]
+    width, height = struct.unpack_from("<ii", raw, 18)
+    bpp = struct.unpack_from("<H", raw, 28)[0]
+    step = bpp // 8
+    stride = (width * step + 3) & ~3
+    rows = []
+    for r in range(abs(height)):
+        src = r if height < 0 else abs(height) - 1 - r
+        row = raw[off + src * stride: off + src * stride + width * step]
+        rgb = bytearray(width * 3)
+        rgb[0::3] = row[2::step]
+        rgb[1::3] = row[1::step]
+        rgb[2::3] = row[0::step]
+        rows.append(bytes(rgb))
+    return width, abs(height), rows
