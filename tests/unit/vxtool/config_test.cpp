@@ -1,0 +1,118 @@
+// vxtool config: the three readers in startup order, every setting printed,
+// the first error stopping the rest with the box text in "error".
+#include "VxtoolRun.h"
+
+namespace vxtest {
+namespace {
+
+using ConfigCommand = VxtoolTest;
+
+TEST_F(ConfigCommand, PrintsEverySettingOfAGoodFile) {
+    const std::string file = Write("VXcfg.txt",
+                                   "free text, ignored\n"
+                                   "/GO_VPRED w\n/BN_PREJK #32\n/VX_CLOSE #27 /SH_HELPK #321\n"
+                                   "/SET_MAGL 9729\n/SET_MINL 9987\n/SET_KSJL 0\n/ENB_LGMP 257\n"
+                                   "/ENB_TXMP 2\n/SET_MAGF 9728\n/SET_MINF 9986\n/SET_DEVM 1280 720 32\n"
+                                   "/set_upr 0.9\n/set_ftr0.8\n/set_ndl 8\n/set_fvt 4\n/set_jmp 0 0 4\n"
+                                   "/set_cen 1 2 3\n/set_grv 0 0 0.15\n/set_skr 0.05 0.6\n");
+    const ToolResult r = Run({"config", file});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const Json j = Json::parse(r.Out);
+    EXPECT_FALSE(j.contains("error"));
+
+    std::vector<int> keys(17, 0);
+    keys[0] = 'W';   // lower case binds the upper-case letter
+    keys[4] = 32;
+    keys[6] = 27;    // two bindings on one line are both read
+    keys[16] = 'A';  // #321: low 8 bits
+    EXPECT_EQ(j["KeyBindings"].get<std::vector<int>>(), keys);
+
+    EXPECT_EQ(j["LightmapMagFilter"], 9729);
+    EXPECT_EQ(j["LightmapMinFilter"], 9987);
+    EXPECT_EQ(F(j["LightmapTexelSize"]), 8.0f);  // 0 becomes 8
+    EXPECT_EQ(j["LightmapsEnabled"], true);      // 257: low byte 1
+    EXPECT_EQ(j["TexturesEnabled"], false);      // 2
+    EXPECT_EQ(j["TextureMagFilter"], 9728);
+    EXPECT_EQ(j["TextureMinFilter"], 9986);
+    EXPECT_EQ(j["DisplayMode"].get<std::vector<int>>(), (std::vector<int>{1280, 720, 32}));
+
+    EXPECT_EQ(F(j["Elasticity"]), 0.9f);
+    EXPECT_EQ(F(j["Friction"]), 0.8f);  // a player keyword needs no blank
+    EXPECT_EQ(F(j["ProbeDepth"]), 8.0f);
+    EXPECT_EQ(F(j["PushOut"]), 4.0f);
+    EXPECT_EQ(F(j["JumpImpulse"][2]), 4.0f);
+    EXPECT_EQ(F(j["Position"][0]), 1.0f);
+    EXPECT_EQ(F(j["Position"][2]), 3.0f);
+    EXPECT_EQ(F(j["Gravity"][2]), 0.15f);  // read back as a float: the same value
+    EXPECT_EQ(F(j["AirSpeed"]), 0.05f);
+    EXPECT_EQ(F(j["GroundSpeed"]), 0.6f);
+}
+
+// Each case: file content (none: no file at all), the error text, and one
+// value that shows how far the readers got before it.
+struct BadConfig {
+    const char* Name;
+    const char* Content;  // nullptr: the file does not exist
+    const char* Error;
+    const char* Field;
+    double Value;
+};
+
+class ConfigErrors : public VxtoolTest, public ::testing::WithParamInterface<BadConfig> {};
+
+TEST_P(ConfigErrors, PrintWhatWasReadAndTheBoxText) {
+    const BadConfig& c = GetParam();
+    const std::string file = c.Content ? Write("VXcfg.txt", c.Content) : PathOf("VXcfg.txt");
+    const ToolResult r = Run({"config", file});
+    EXPECT_EQ(r.Status, 1);
+    const Json j = Json::parse(r.Out);
+    EXPECT_EQ(j["error"], c.Error);
+    EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
+    const Json& v = j[c.Field];
+    EXPECT_EQ(v.is_boolean() ? double(v.get<bool>()) : v.get<double>(), c.Value) << c.Field;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigErrors,
+    ::testing::Values(
+        // The key and video readers skip a missing file; the player reader does not.
+        BadConfig{"Missing", nullptr, "File not found.", "LightmapTexelSize", 8},
+        // A bad video value stops before the texel-size default and the player reader.
+        BadConfig{"BadVideoValue", "/SET_MAGL 9729\n/SET_MINL abc\n/set_ftr 0.5\n",
+                  "Invalid numeric input.", "LightmapTexelSize", 0},
+        BadConfig{"BadVideoValueKeepsEarlierOnes", "/SET_MAGL 9729\n/SET_MINL abc\n",
+                  "Invalid numeric input.", "LightmapMagFilter", 9729},
+        BadConfig{"BadVideoValueStopsPlayerReader", "/set_ftr 0.5\n/SET_MINL abc\n",
+                  "Invalid numeric input.", "Friction", 0},
+        BadConfig{"BadPlayerValue", "/ENB_LGMP 1\n/set_ftr 0.5\n/set_upr x\n",
+                  "Invalid numeric input.", "Friction", 0.5},
+        BadConfig{"BadKeyCode", "/GO_VPRED #\n/ENB_LGMP 1\n", "Invalid numeric input.",
+                  "LightmapsEnabled", 0}),
+    [](const auto& c) { return std::string(c.param.Name); });
+
+TEST_F(ConfigCommand, UsageErrorsExitWithTwo) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"config"}, {"config", "a", "b"}, {"config", "--bogus", "a"}}) {
+        const ToolResult r = Run(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_TRUE(r.Out.empty());
+        EXPECT_NE(r.Err.find("usage: vxtool config FILE"), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    }
+}
+
+TEST_F(ConfigCommand, HelpNamesEveryCommand) {
+    const ToolResult r = Run({"--help"});
+    EXPECT_EQ(r.Status, 0);
+    for (const char* usage :
+         {"vxtool config FILE", "vxtool mesh FILE [--recenter]",
+          "vxtool scene FILE [--lights FILE] [--config FILE] [--lightmaps DIR]",
+          "vxtool lightmap --lights FILE [--texel-size S] X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3",
+          "vxtool replay [--frames N] [--script FILE]"})
+        EXPECT_NE(r.Out.find(usage), std::string::npos) << usage;
+    EXPECT_EQ(Run({}).Status, 2);
+    EXPECT_EQ(Run({"nosuchcommand"}).Status, 2);
+}
+
+}  // namespace
+}  // namespace vxtest

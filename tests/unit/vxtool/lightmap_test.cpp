@@ -1,0 +1,68 @@
+// vxtool lightmap: one triangle's lightmap, texel by texel.
+#include "VxtoolRun.h"
+
+namespace vxtest {
+namespace {
+
+using LightmapCommand = VxtoolTest;
+
+const std::vector<std::string> kExampleCorners = {"0", "0", "0", "64", "0", "0", "32", "24", "0"};
+
+TEST_F(LightmapCommand, ReproducesTheWorkedExample) {
+    std::vector<std::string> args{"lightmap", "--lights", Write("l.txt", "1\n8 8 10 200 1\n")};
+    args.insert(args.end(), kExampleCorners.begin(), kExampleCorners.end());
+    const ToolResult r = Run(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const Json j = Json::parse(r.Out);
+    EXPECT_EQ(j["Width"], 16);
+    EXPECT_EQ(j["Height"], 16);
+    const float coords[3][2] = {{0.1875f, 0.1875f}, {0.6875f, 0.1875f}, {0.4375f, 0.375f}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(F(j["Coords"][k][0]), coords[k][0]) << k;
+        EXPECT_EQ(F(j["Coords"][k][1]), coords[k][1]) << k;
+    }
+    const Json& t = j["Texels"];
+    ASSERT_EQ(t.size(), 16u);
+    ASSERT_EQ(t[0].size(), 16u);
+    EXPECT_EQ(t[4][4], 250);   // distance 10
+    EXPECT_EQ(t[3][3], 244);   // distance sqrt(228)
+    EXPECT_EQ(t[3][11], 202);  // row 3, column 11
+    EXPECT_EQ(t[6][7], 229);   // row 6, column 7
+}
+
+TEST_F(LightmapCommand, TexelSizeAndALightBehind) {
+    // The light below the plane adds nothing; texel size 16 halves the map.
+    std::vector<std::string> args{"lightmap", "--texel-size", "16", "--lights",
+                                  Write("l.txt", "1\n8 8 -10 200 1\n")};
+    args.insert(args.end(), kExampleCorners.begin(), kExampleCorners.end());
+    const ToolResult r = Run(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const Json j = Json::parse(r.Out);
+    EXPECT_EQ(j["Width"], 16);  // base 4 texels + 6
+    EXPECT_EQ(j["Height"], 8);  // height 1.5 + 6
+    for (const Json& row : j["Texels"])
+        for (const Json& v : row) ASSERT_EQ(v, 60);
+}
+
+TEST_F(LightmapCommand, BadArguments) {
+    const std::string lights = Write("l.txt", "0\n");
+    const std::vector<std::vector<std::string>> usage = {
+        {"lightmap", "0", "0", "0", "64", "0", "0", "32", "24", "0"},                // no --lights
+        {"lightmap", "--lights", lights, "0", "0", "0", "64", "0", "0", "32", "24"},  // 8 numbers
+        {"lightmap", "--lights", lights, "0", "0", "0", "64", "0", "0", "32", "x", "0"},
+        {"lightmap", "--lights", lights, "--texel-size", "big", "0", "0", "0", "1", "0", "0", "0", "1", "0"},
+    };
+    for (const auto& args : usage) {
+        const ToolResult r = Run(args);
+        EXPECT_EQ(r.Status, 2) << r.Err;
+        EXPECT_NE(r.Err.find("usage: vxtool lightmap"), std::string::npos) << r.Err;
+    }
+    std::vector<std::string> missing{"lightmap", "--lights", PathOf("none.txt")};
+    missing.insert(missing.end(), kExampleCorners.begin(), kExampleCorners.end());
+    const ToolResult r = Run(missing);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "File not found.\n");
+}
+
+}  // namespace
+}  // namespace vxtest

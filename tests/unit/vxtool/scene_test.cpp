@@ -1,0 +1,136 @@
+// vxtool scene: the level loaded as at startup, without uploading anything;
+// hidden triangles removed; with --lights every lightmap baked and, with
+// --lightmaps, one sheet per mesh written.
+#include <numeric>
+
+#include "VxtoolRun.h"
+#include "platform/Bitmap.h"
+
+namespace vxtest {
+namespace {
+
+using SceneCommand = VxtoolTest;
+
+// An uncompressed 24-bit BMP of 2 x 2 pixels, or the same bytes with a
+// signature that is not "BM".
+std::string Bmp24(bool valid) {
+    std::string b(54 + 16, '\0');
+    auto put32 = [&b](std::size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    b[0] = valid ? 'B' : 'X';
+    b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    b[26] = 1;
+    b[28] = 24;
+    return b;
+}
+
+// A floor box and a small box sunk into it: the small box's bottom face (its
+// two triangles) lies inside the floor box and is removed.
+std::string TwoBoxScene() {
+    return "2\nstone.bmp\nbroken.bmp\n0\n" + BoxBlock({0, 0, -16}, {256, 256, 0}) + "1\n" +
+           BoxBlock({100, 100, -8}, {120, 120, 8});
+}
+
+TEST_F(SceneCommand, CountsAndRemovesHiddenTriangles) {
+    Write("level/stone.bmp", Bmp24(true));
+    Write("level/broken.bmp", Bmp24(false));
+    const ToolResult r = Run({"scene", Write("level/scene.gms", TwoBoxScene())});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    // The texture that is not a BMP gets the box text and the load goes on.
+    EXPECT_NE(r.Err.find("Invalid Bitmap"), std::string::npos) << r.Err;
+    const Json j = Json::parse(r.Out);
+    EXPECT_EQ(j["MeshCount"], 2);
+    EXPECT_EQ(j["TextureCount"], 2);
+    EXPECT_EQ(j["TextureNames"], Json::array({"stone.bmp", "broken.bmp"}));
+    EXPECT_EQ(j["MeshTextureIndexes"], Json::array({0, 1}));
+    EXPECT_EQ(j["TrianglesLoaded"], 24);
+    EXPECT_EQ(j["TrianglesKept"], 22);
+    ASSERT_EQ(j["Meshes"].size(), 2u);
+    const Json& floor = j["Meshes"][0];
+    const Json& sunk = j["Meshes"][1];
+    EXPECT_EQ(floor["TriangleCount"], 12);
+    EXPECT_EQ(floor["TrianglesLoaded"], 12);
+    EXPECT_EQ(sunk["TriangleCount"], 10);
+    EXPECT_EQ(sunk["TrianglesLoaded"], 12);
+    EXPECT_EQ(sunk["VertexCount"], 8);
+    EXPECT_EQ(F(sunk["MinZ"]), -8.0f);
+    EXPECT_EQ(F(sunk["MaxX"]), 120.0f);
+    EXPECT_EQ(sunk["MaxXIndex"], 1);
+    EXPECT_FALSE(j.contains("TexelCount"));  // nothing baked without --lights
+}
+
+TEST_F(SceneCommand, MissingTextureStopsTheLoad) {
+    Write("level/stone.bmp", Bmp24(true));  // broken.bmp is missing
+    const ToolResult r = Run({"scene", Write("level/scene.gms", TwoBoxScene())});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Out.empty());
+    EXPECT_EQ(r.Err, "File not found.\n");
+}
+
+// One mesh holding only the triangle of the worked lightmap example, with
+// the light in front of it, and a mesh without triangles (a lone vertex far
+// off: with no triangles it would enclose every triangle its box touches);
+// the texel size comes from --config or is 8.
+struct BakeCase {
+    const char* Name;
+    const char* Config;  // nullptr: no --config
+    int Width, Height;
+};
+
+class SceneBake : public VxtoolTest, public ::testing::WithParamInterface<BakeCase> {};
+
+TEST_P(SceneBake, CountsTexelsAndWritesOneSheetPerMesh) {
+    const BakeCase& c = GetParam();
+    const std::string scene = Write(
+        "scene.gms", "0\n0\n{\n0 0 4\n3\n0 0 0\n64 0 0\n32 24 0\n0\n0\n1\n1 2 3 1 1 1 1 1 1\n}\n"
+                     "0\n{\n0 0 4\n1\n500 500 500\n0\n0\n0\n}\n");
+    std::vector<std::string> args{"scene", scene, "--lights", Write("ligths.txt", "1\n8 8 10 200 1\n"),
+                                  "--lightmaps", PathOf("sheets")};
+    if (c.Config) {
+        args.push_back("--config");
+        args.push_back(Write("VXcfg.txt", c.Config));
+    }
+    const ToolResult r = Run(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const Json j = Json::parse(r.Out);
+    EXPECT_EQ(j["MeshCount"], 2);
+    EXPECT_EQ(j["TexelCount"], c.Width * c.Height);
+    EXPECT_GE(j["BakeSeconds"].get<double>(), 0.0);
+
+    // The sheet: the one map with a 1-pixel black border, its row 0 at the
+    // bottom. Texel (4, 4) of the 16 x 16 map is 250.
+    const vx::Bitmap sheet = vx::LoadBitmapFile(PathOf("sheets/mesh0.bmp"));
+    ASSERT_EQ(sheet.Width, c.Width + 2);
+    ASSERT_EQ(sheet.Height, c.Height + 2);
+    EXPECT_EQ(sheet.PixelAt(0, 0)[0], 0);
+    for (int x = 1; x <= c.Width; ++x) {
+        for (int y = 1; y <= c.Height; ++y) ASSERT_GE(sheet.PixelAt(x, y)[0], 60) << x << "," << y;
+    }
+    if (c.Width == 16) {
+        EXPECT_EQ(sheet.PixelAt(1 + 4, 1 + (c.Height - 1 - 4))[0], 250);
+    }
+    // A mesh without triangles still gets its (empty) sheet.
+    EXPECT_TRUE(fs::exists(PathOf("sheets/mesh1.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneBake,
+    ::testing::Values(BakeCase{"DefaultTexelSize", nullptr, 16, 16},
+                      BakeCase{"ConfigTexelSize4", "/SET_KSJL 4\n", 32, 16},
+                      BakeCase{"ConfigWithoutTexelSize", "/SET_MAGL 9729\n", 16, 16}),
+    [](const auto& c) { return std::string(c.param.Name); });
+
+TEST_F(SceneCommand, LightmapsNeedLights) {
+    const ToolResult r = Run({"scene", Write("s.gms", "0\n"), "--lightmaps", PathOf("out")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("usage: vxtool scene"), std::string::npos) << r.Err;
+}
+
+}  // namespace
+}  // namespace vxtest
