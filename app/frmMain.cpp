@@ -205,23 +205,26 @@ void Tfrmcube::RenderWorld() {
 }
 
 void Tfrmcube::SaveScreenshot() {
-    const int w = window_.ClientWidth(), h = window_.ClientHeight();
     vx::Bitmap bmp;
-    bmp.SetSize(w, h);
-    // The front buffer holds the last frame shown; OpenGL gives its rows
-    // bottom-up, padded to 4 bytes.
-    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
-    std::vector<uint8_t> rows(stride * size_t(h));
-    gl_.ReadBuffer(gl::FRONT);
-    gl_.ReadPixels(0, 0, w, h, gl::RGB, gl::UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < h; ++y)
-        std::copy_n(&rows[stride * size_t(h - 1 - y)], size_t(w) * 3, bmp.PixelAt(0, y));
+    // The window's image as shown: the last frame swapped. Where the window
+    // system gives no copy of it, read OpenGL's front buffer instead.
+    if (!window_.CaptureImage(bmp)) {
+        const int w = window_.ClientWidth(), h = window_.ClientHeight();
+        bmp.SetSize(w, h);
+        // OpenGL gives rows bottom-up, padded to 4 bytes.
+        const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+        std::vector<uint8_t> rows(stride * size_t(h));
+        gl_.ReadBuffer(gl::FRONT);
+        gl_.ReadPixels(0, 0, w, h, gl::RGB, gl::UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(&rows[stride * size_t(h - 1 - y)], size_t(w) * 3, bmp.PixelAt(0, y));
+    }
     std::string name;
     for (int n = 1;; ++n) {
         name = "ScrShts\\scrsht" + std::to_string(n) + ".bmp";
         if (!vx::FileExists(name)) break;
     }
-    vx::SaveBitmapFile(bmp, name);
+    vx::SaveBitmapFile(bmp, vx::MapPath(name));
 }
 
 int Tfrmcube::Run() {

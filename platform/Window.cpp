@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "platform/Bitmap.h"
+#include "platform/WindowCapture.h"
 #include "platform/Platform.h"
 #include "platform/base/error.h"
 
@@ -293,6 +295,8 @@ void Window::ShowCursor(bool show) {
         impl_->cursorHidden = false;
     }
 }
+
+bool Window::CaptureImage(Bitmap& bmp) { return CaptureWindowImage(impl_->window, bmp); }
 
 void* Window::GetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 

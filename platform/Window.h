@@ -47,6 +47,11 @@ public:
     void SetCursorPos(int x, int y);
     void ShowCursor(bool show);
 
+    // Copies the window's image as the window system shows it (the last
+    // frame swapped) into bmp, row 0 at the top. False where the window
+    // system offers no such copy.
+    bool CaptureImage(struct Bitmap& bmp);
+
     // Address of an OpenGL entry point in the current context, or null.
     static void* GetProcAddress(const char* name);
 

@@ -1,6 +1,7 @@
 """Helpers for the end-to-end tests: run the real vxengine in a copy of the
 bundled level under the X display that ./test provides, drive it with xdotool,
 and read the screen back with xwd."""
+import atexit
 import os
 import shutil
 import signal
@@ -64,6 +65,7 @@ def dismiss_box(box, key="Return"):
     """Puts the pointer on the box (no window manager: focus follows it) and
     presses a key, as a person would."""
     wid, x, y, w, h = box
+    xdotool("windowfocus", str(int(wid, 16)))
     xdotool("mousemove", str(x + w // 2), str(y + h // 2))
     time.sleep(0.2)
     xdotool("key", key)
@@ -146,6 +148,17 @@ class Screen:
         return d / n
 
 
+_running = []
+
+
+@atexit.register
+def _kill_leftovers():
+    for p in _running:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+
+
 class Engine:
     """One run of vxengine in a working directory."""
 
@@ -157,6 +170,7 @@ class Engine:
         self.err = open(self.err_path, "w")
         self.proc = subprocess.Popen([ENGINE], cwd=cwd, env=e, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.err)
+        _running.append(self.proc)
 
     def wait_window(self, timeout=60):
         """The id of the main window once it is shown and has drawn."""
