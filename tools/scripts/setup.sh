@@ -2,7 +2,7 @@
 # packages that are missing, then configures and builds into build/.
 # Usage: vx_setup <build targets...>
 
-VX_PACKAGES_BUILD="cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri nlohmann-json3-dev libgtest-dev libfreetype-dev fonts-dejavu-core"
+VX_PACKAGES_BUILD="cmake make g++ pkg-config libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri nlohmann-json3-dev libgtest-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core"
 VX_PACKAGES_TEST="xvfb xdotool x11-apps python3"
 
 vx_install_packages() {
