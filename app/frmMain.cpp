@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "app/FormatFixed.h"
@@ -228,6 +229,10 @@ void Tfrmcube::SaveScreenshot() {
 }
 
 int Tfrmcube::Run() {
+    // VX_FRAME_STATS=1 makes the program report its startup time and frame
+    // rate on stderr when it ends (for the benchmark scripts).
+    const bool stats = std::getenv("VX_FRAME_STATS") != nullptr;
+    const uint32_t startTick = vx::TickCount();
     try {
         if (!FormCreate()) {
             std::fprintf(stderr,
@@ -245,6 +250,9 @@ int Tfrmcube::Run() {
     }
 
     window_.Show();
+    const uint32_t startupMs = vx::TicksSince(vx::TickCount(), startTick);
+    uint32_t firstFrameTick = 0;
+    long long frames = 0;
     vx::WindowEvent ev;
     uint32_t wait = 0;
     while (!closeRequested_) {
@@ -264,6 +272,16 @@ int Tfrmcube::Run() {
         if (vx::TerminationRequested()) closeRequested_ = true;
         if (closeRequested_) break;
         wait = PaintFrame();
+        if (wait == 0) {
+            if (frames++ == 0) firstFrameTick = lastFrameTick_;
+        }
+    }
+    if (stats) {
+        const double seconds = double(vx::TicksSince(lastFrameTick_, firstFrameTick)) / 1000.0;
+        std::fprintf(stderr,
+                     "vxengine: startup %u ms; %lld frames in %.3f s: %.2f frames per second\n",
+                     unsigned(startupMs), frames, seconds,
+                     frames > 1 && seconds > 0 ? double(frames - 1) / seconds : 0.0);
     }
     FormClose();
     FormDestroy();
