@@ -232,6 +232,9 @@ int Tfrmcube::Run() {
     // VX_FRAME_STATS=1 makes the program report its startup time and frame
     // rate on stderr when it ends (for the benchmark scripts).
     const bool stats = std::getenv("VX_FRAME_STATS") != nullptr;
+    // VX_BUSY_WAIT=1 polls instead of sleeping while the frame cap holds the
+    // next frame back: only for measuring what the sleep saves.
+    const bool busyWait = std::getenv("VX_BUSY_WAIT") != nullptr;
     const uint32_t startTick = vx::TickCount();
     try {
         if (!FormCreate()) {
@@ -258,7 +261,7 @@ int Tfrmcube::Run() {
     while (!closeRequested_) {
         // Events are handled between frames; while the gate holds the next
         // frame back, the loop sleeps in the event wait instead of spinning.
-        bool got = wait > 0 ? window_.WaitEvent(ev, int(wait)) : window_.PollEvent(ev);
+        bool got = wait > 0 && !busyWait ? window_.WaitEvent(ev, int(wait)) : window_.PollEvent(ev);
         while (got) {
             switch (ev.Type) {
                 case vx::WindowEvent::KeyDown: FormKeyDown(ev.Key); break;
