@@ -7,11 +7,6 @@
 namespace assets {
 namespace {
 
-Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-double Dot(const Vec3& a, const Vec3& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 Vec3 Unit(const Vec3& v) {
     const double l = std::sqrt(Dot(v, v));
     return {v.X / l, v.Y / l, v.Z / l};

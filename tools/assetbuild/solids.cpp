@@ -10,11 +10,6 @@
 namespace assets {
 namespace {
 
-Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-double Dot(const Vec3& a, const Vec3& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 Vec3 Axis(int k, double len = 1) {
     Vec3 v;
     (k == 0 ? v.X : k == 1 ? v.Y : v.Z) = len;

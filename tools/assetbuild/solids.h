@@ -26,6 +26,12 @@ struct Vec3 {
     double X = 0, Y = 0, Z = 0;
 };
 
+inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+inline double Dot(const Vec3& a, const Vec3& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+
 enum class SolidKind { Box, Ramp };
 
 // What a solid is, for previews and for the choice of cutting planes.
