@@ -41,10 +41,38 @@ std::string CountOf(int32_t n, const char* one, const char* many) {
 // refused before any of them is allocated.
 constexpr std::size_t kPerVertex = 2 * sizeof(TVector3f) + sizeof(uint8_t);
 constexpr std::size_t kPerTriangle = 3 * sizeof(TTriIndex) + sizeof(TVector3f) + sizeof(uint8_t);
+// What the level budget is charged: the arrays above plus, per vertex, the
+// corner counter of ComputeVertexNormals and, per triangle, the lightmap
+// entries that BuildLightmaps adds later.
+constexpr std::size_t kBudgetPerVertex = kPerVertex + sizeof(uint32_t);
+constexpr std::size_t kBudgetPerTriangle =
+    kPerTriangle + sizeof(TLightmapCoords) + sizeof(TTextureGL);
+
+// Checks one count (negative: "Range check error"; one array beyond 1 GiB:
+// "Out of memory") and charges it to the level's budget before anything is
+// sized from it.
+void Charge(vx::MeshMemoryBudget& Budget, const vx::TextReader& Reader, int32_t Count,
+            std::size_t CheckBytes, std::size_t BudgetBytes, const char* What) {
+    vx::CheckArrayCount(Count, CheckBytes);
+    const std::size_t Bytes = std::size_t(Count) * BudgetBytes;
+    const std::size_t Left =
+        Budget.LimitBytes > Budget.UsedBytes ? Budget.LimitBytes - Budget.UsedBytes : 0;
+    if (Bytes > Left)
+        throw vx::VxError("Out of memory: " + Reader.FileName() + " asks for " +
+                          std::to_string(Count) + " more " + What + ", beyond the " +
+                          std::to_string(Budget.LimitBytes >> 20) +
+                          " MiB that the meshes of one level may take together");
+    Budget.UsedBytes += Bytes;
+}
 
 }  // namespace
 
 void TGLMesh1::ReadFromText(vx::TextReader& Reader) {
+    vx::MeshMemoryBudget Budget;
+    ReadFromText(Reader, Budget);
+}
+
+void TGLMesh1::ReadFromText(vx::TextReader& Reader, vx::MeshMemoryBudget& Budget) {
     Reader.ReadLn();  // opening line
 
     const int32_t NormalsFlag = Reader.ReadInteger();
@@ -59,7 +87,7 @@ void TGLMesh1::ReadFromText(vx::TextReader& Reader) {
     // so a refused count leaves the mesh's counts in step with its arrays.
     int32_t Count = Reader.ReadInteger();
     Reader.ReadLn();
-    vx::CheckArrayCount(Count, kPerVertex);
+    Charge(Budget, Reader, Count, kPerVertex, kBudgetPerVertex, "vertices");
     VertexCount = Count;
     VertexMarks.assign(static_cast<std::size_t>(Count), 0);
     Vertices.assign(static_cast<std::size_t>(Count), TVector3f{});
@@ -73,7 +101,7 @@ void TGLMesh1::ReadFromText(vx::TextReader& Reader) {
 
     Count = Reader.ReadInteger();
     Reader.ReadLn();
-    vx::CheckArrayCount(Count, sizeof(TTexCoord2f));
+    Charge(Budget, Reader, Count, sizeof(TTexCoord2f), sizeof(TTexCoord2f), "texture coordinates");
     TexCoordCount = Count;
     TexCoords.assign(static_cast<std::size_t>(Count), TTexCoord2f{});
     for (TTexCoord2f& T : TexCoords) {
@@ -84,7 +112,7 @@ void TGLMesh1::ReadFromText(vx::TextReader& Reader) {
 
     Count = Reader.ReadInteger();
     Reader.ReadLn();
-    vx::CheckArrayCount(Count, sizeof(TColor4f));
+    Charge(Budget, Reader, Count, sizeof(TColor4f), sizeof(TColor4f), "colours");
     ColorCount = Count;
     Colors.assign(static_cast<std::size_t>(Count), TColor4f{});
     for (TColor4f& C : Colors) {
@@ -97,7 +125,7 @@ void TGLMesh1::ReadFromText(vx::TextReader& Reader) {
 
     Count = Reader.ReadInteger();
     Reader.ReadLn();
-    vx::CheckArrayCount(Count, kPerTriangle);
+    Charge(Budget, Reader, Count, kPerTriangle, kBudgetPerTriangle, "triangles");
     TriangleCount = Count;
     const std::size_t N = static_cast<std::size_t>(Count);
     Faces.assign(N, TTriIndex{});

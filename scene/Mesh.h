@@ -12,6 +12,7 @@
 //   ColorCount, then lines R G B A
 //   TriangleCount, then lines V1 V2 V3 T1 T2 T3 C1 C2 C3 (one-based)
 //   closing line (skipped)
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,7 +27,20 @@ class TGLligths;
 namespace vx {
 class TextReader;
 struct LightmapImage;
-}
+
+// Bytes that the arrays of all meshes of one level may take together.
+constexpr std::size_t kMaxLevelMeshBytes = std::size_t(4) << 30;
+
+// What the arrays read from one scene file (or one mesh file) may still take.
+// ReadFromText charges every count to it before sizing arrays from the count,
+// so many blocks that each claim huge counts are refused with a clear
+// "Out of memory: ..." before the total is allocated. Charged per entry: the
+// arrays the block fills and, per triangle, the lightmap entries baked later.
+struct MeshMemoryBudget {
+    std::size_t LimitBytes = kMaxLevelMeshBytes;
+    std::size_t UsedBytes = 0;
+};
+}  // namespace vx
 
 class TGLMesh1 {
 public:
@@ -61,8 +75,11 @@ public:
     // 1..VertexCount and, on a textured mesh, a texture-coordinate index
     // outside 1..TexCoordCount, naming the file, the triangle and the index.
     // Negative counts: "Range check error"; counts too large to hold:
-    // "Out of memory" (checked before anything is allocated).
+    // "Out of memory" (checked before anything is allocated); counts that
+    // pass the budget's limit together: "Out of memory: <file> asks for ...".
+    // Without a budget the block has one of its own (kMaxLevelMeshBytes).
     void ReadFromText(vx::TextReader& Reader);
+    void ReadFromText(vx::TextReader& Reader, vx::MeshMemoryBudget& Budget);
     void LoadFromFile(const std::string& FileName);
 
     void ComputeFaceNormals();

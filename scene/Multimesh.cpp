@@ -42,13 +42,14 @@ void TGLMultiMesh1::LoadFromFile(const std::string& FileName, int32_t MagFilter,
         if (LoadTexture) LoadTexture(Textures[i], Folder + TextureNames[i], MagFilter, MinFilter);
     }
 
+    vx::MeshMemoryBudget Budget{MeshMemoryLimit};
     Meshes.assign(MeshCount, TGLMesh1{});
     MeshTextureIndexes.assign(MeshCount, 0);
     for (std::size_t i = 0; i < MeshCount; ++i) {
         MeshTextureIndexes[i] = Reader.ReadInteger();
         Reader.ReadLn();
         Meshes[i] = TGLMesh1{};
-        Meshes[i].ReadFromText(Reader);
+        Meshes[i].ReadFromText(Reader, Budget);
     }
     Reader.Close();
 }

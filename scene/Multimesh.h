@@ -31,6 +31,8 @@ public:
     std::vector<int32_t> MeshTextureIndexes;   // one per mesh, as read (not range-checked)
     std::vector<std::string> TextureNames;     // one per texture, as read (at most 100 chars)
     std::unique_ptr<TGLligths> Lights;         // none until startup creates and loads it
+    // Bytes the arrays of all meshes may take together (see MeshMemoryBudget).
+    std::size_t MeshMemoryLimit = vx::kMaxLevelMeshBytes;
 
     // Loads one texture: Path is the scene file's folder part followed by the
     // name as read. The program passes an uploader, the tools a checker.
