@@ -7,13 +7,14 @@
 #include "geometry/genom.h"
 #include "geometry/round.h"
 #include "platform/base/error.h"
+#include "render/LightmapLayout.h"
 #include "render/ligths.h"
 
 namespace vx {
 namespace {
 
-constexpr double kAmbient = 60;
-constexpr double kMargin = 3;          // texels between the triangle and each side
+using lightmap::kAmbient;
+using lightmap::kMargin;
 constexpr uint32_t kMaxSide = 32768;   // lightmap sides are 16-bit
 
 std::string Num(double v) {
@@ -40,8 +41,9 @@ uint16_t SideFor(float Extent, float Base, float Hgt, float TexelSize) {
 
 }  // namespace
 
-LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, const TVector3f& P2,
-                                const TVector3f& P3, const TVector3f& Normal, float TexelSize) {
+namespace lightmap {
+
+Layout PlanLayout(const TVector3f& P1, const TVector3f& P2, const TVector3f& P3, float TexelSize) {
     // Edge lengths in texels.
     const float E1 =
         RoundToFloat(double(Distance3(P1.X, P1.Y, P1.Z, P2.X, P2.Y, P2.Z)) / TexelSize);
@@ -67,39 +69,63 @@ LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, co
     const float Foot = RoundToFloat(std::sqrt(double(S) * S - double(Hgt) * Hgt));
 
     // Corner coordinates in texels, each to its own corner's slot.
-    LightmapImage img;
-    img.Coords[ix] = {float(kMargin), float(kMargin)};
-    img.Coords[iy] = {RoundToFloat(Base + kMargin), float(kMargin)};
-    img.Coords[iz] = {RoundToFloat(Foot + kMargin), RoundToFloat(Hgt + kMargin)};
+    Layout lay;
+    lay.Coords[ix] = {float(kMargin), float(kMargin)};
+    lay.Coords[iy] = {RoundToFloat(Base + kMargin), float(kMargin)};
+    lay.Coords[iz] = {RoundToFloat(Foot + kMargin), RoundToFloat(Hgt + kMargin)};
 
     // World vectors: D along the base, F from the base's foot point up to Z.
     const float T = RoundToFloat(double(Foot) / Base);
-    const TVector3f D{RoundToFloat(double(Y.X) - X.X), RoundToFloat(double(Y.Y) - X.Y),
-                      RoundToFloat(double(Y.Z) - X.Z)};
-    const TVector3f F{RoundToFloat(Z.X - (X.X + double(D.X) * T)),
-                      RoundToFloat(Z.Y - (X.Y + double(D.Y) * T)),
-                      RoundToFloat(Z.Z - (X.Z + double(D.Z) * T))};
+    lay.X = X;
+    lay.D = {RoundToFloat(double(Y.X) - X.X), RoundToFloat(double(Y.Y) - X.Y),
+             RoundToFloat(double(Y.Z) - X.Z)};
+    const TVector3f& D = lay.D;
+    lay.F = {RoundToFloat(Z.X - (X.X + double(D.X) * T)),
+             RoundToFloat(Z.Y - (X.Y + double(D.Y) * T)),
+             RoundToFloat(Z.Z - (X.Z + double(D.Z) * T))};
+    lay.Base = Base;
+    lay.Hgt = Hgt;
 
-    img.Width = SideFor(Base, Base, Hgt, TexelSize);
-    img.Height = SideFor(Hgt, Base, Hgt, TexelSize);
-    for (TTexCoord2f& c : img.Coords) {
-        c.U = RoundToFloat(double(c.U) / img.Width);
-        c.V = RoundToFloat(double(c.V) / img.Height);
+    lay.Width = SideFor(Base, Base, Hgt, TexelSize);
+    lay.Height = SideFor(Hgt, Base, Hgt, TexelSize);
+    for (TTexCoord2f& c : lay.Coords) {
+        c.U = RoundToFloat(double(c.U) / lay.Width);
+        c.V = RoundToFloat(double(c.V) / lay.Height);
     }
+    return lay;
+}
 
-    // Which lights face the triangle does not depend on the texel. The plane
-    // point is always P1, whichever edge is the base; a light on the plane
-    // (Side 0) is behind, a NaN side (NaN normal) counts as in front.
-    const std::size_t lightCount = std::min<std::size_t>(
-        Lights.Count, std::min(Lights.Positions.size(), Lights.Params.size()));
+std::size_t UsableLights(const TGLligths& Lights) {
+    return std::min<std::size_t>(Lights.Count,
+                                 std::min(Lights.Positions.size(), Lights.Params.size()));
+}
+
+bool LightInFront(const TVector3f& P1, const TVector3f& Normal, const TVector3f& L) {
+    const float Side = Dot3(Normal.X, Normal.Y, Normal.Z, RoundToFloat(double(P1.X) - L.X),
+                            RoundToFloat(double(P1.Y) - L.Y), RoundToFloat(double(P1.Z) - L.Z));
+    return !(Side >= 0);
+}
+
+}  // namespace lightmap
+
+LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, const TVector3f& P2,
+                                const TVector3f& P3, const TVector3f& Normal, float TexelSize) {
+    const lightmap::Layout lay = lightmap::PlanLayout(P1, P2, P3, TexelSize);
+    const TVector3f& X = lay.X;
+    const TVector3f& D = lay.D;
+    const TVector3f& F = lay.F;
+    const float Base = lay.Base;
+    const float Hgt = lay.Hgt;
+    LightmapImage img;
+    img.Width = lay.Width;
+    img.Height = lay.Height;
+    for (int k = 0; k < 3; ++k) img.Coords[k] = lay.Coords[k];
+
+    // Which lights face the triangle does not depend on the texel.
+    const std::size_t lightCount = lightmap::UsableLights(Lights);
     std::vector<bool> inFront(lightCount);
-    for (std::size_t j = 0; j < lightCount; ++j) {
-        const TVector3f& L = Lights.Positions[j];
-        const float Side = Dot3(Normal.X, Normal.Y, Normal.Z, RoundToFloat(double(P1.X) - L.X),
-                                RoundToFloat(double(P1.Y) - L.Y),
-                                RoundToFloat(double(P1.Z) - L.Z));
-        inFront[j] = !(Side >= 0);
-    }
+    for (std::size_t j = 0; j < lightCount; ++j)
+        inFront[j] = lightmap::LightInFront(P1, Normal, Lights.Positions[j]);
 
     const std::size_t W = img.Width, H = img.Height;
     img.Texels.assign(W * H * 3, 0);

@@ -18,8 +18,20 @@ struct LightmapImage {
     TTexCoord2f Coords[3];          // corners P1, P2, P3, divided by Width / Height
 };
 
-// Bakes the lightmap of the triangle P1 P2 P3 with the given face normal.
+// Bakes the lightmap of the triangle P1 P2 P3 with the given face normal:
+// texel by texel, light by light, as plainly as it is defined. Kept as the
+// reference that the fast baker is tested and measured against.
+// Throws VxError "Lightmap too large: ..." when a side needs more than 32768
+// texels.
 LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, const TVector3f& P2,
                                 const TVector3f& P3, const TVector3f& Normal, float TexelSize);
+
+// The same image, coordinates and errors as BakeLightmapImage, bit for bit,
+// computed with the lights that face the triangle gathered once and the
+// texels worked in vector-sized runs (AVX-512 or AVX2 where the processor has
+// them). Reads Lights only; safe to call from several threads at once.
+LightmapImage BakeLightmapImageFast(const TGLligths& Lights, const TVector3f& P1,
+                                    const TVector3f& P2, const TVector3f& P3,
+                                    const TVector3f& Normal, float TexelSize);
 
 }  // namespace vx

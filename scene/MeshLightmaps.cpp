@@ -1,24 +1,34 @@
 #include "render/Lightmap.h"
+#include "render/LightmapParallel.h"
 #include "render/ligths.h"
 #include "scene/Mesh.h"
 
 // The filters are the sink's business (it uploads); they are part of the
 // signature so that every caller names them where it bakes.
+//
+// Triangles are baked on worker threads with the fast baker (the same images
+// as the straightforward one, bit for bit) and handed to the sink here, on
+// the calling thread, in triangle order: the sink may use the OpenGL context.
+// An error of triangle k (a lightmap too large) comes after the sink has seen
+// triangles 0..k-1, as in a plain loop.
 void TGLMesh1::BuildLightmaps(const TGLligths& Lights, [[maybe_unused]] int32_t MagFilter,
                               float TexelSize, [[maybe_unused]] int32_t MinFilter,
                               const LightmapSink& Sink) {
     const std::size_t n = TriangleCount > 0 ? std::size_t(TriangleCount) : 0;
     LightmapTextures.assign(n, TTextureGL{});
     LightmapCoords.assign(n, TLightmapCoords{});
-    for (std::size_t i = 0; i < n; ++i) {
-        const TTriIndex& f = Faces[i];
-        const vx::LightmapImage image =
-            vx::BakeLightmapImage(Lights, Vertices[f[0]], Vertices[f[1]], Vertices[f[2]],
-                                  FaceNormals[i], TexelSize);
-        for (int k = 0; k < 3; ++k) LightmapCoords[i][k] = image.Coords[k];
-        TTextureGL& texture = LightmapTextures[i];
-        texture.Width = image.Width;
-        texture.Height = image.Height;
-        if (Sink) Sink(static_cast<int32_t>(i), image, texture);
-    }
+    vx::BakeInOrder(
+        n,
+        [&](std::size_t i) {
+            const TTriIndex& f = Faces[i];
+            return vx::BakeLightmapImageFast(Lights, Vertices[f[0]], Vertices[f[1]],
+                                             Vertices[f[2]], FaceNormals[i], TexelSize);
+        },
+        [&](std::size_t i, vx::LightmapImage& image) {
+            for (int k = 0; k < 3; ++k) LightmapCoords[i][k] = image.Coords[k];
+            TTextureGL& texture = LightmapTextures[i];
+            texture.Width = image.Width;
+            texture.Height = image.Height;
+            if (Sink) Sink(static_cast<int32_t>(i), image, texture);
+        });
 }

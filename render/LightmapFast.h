@@ -1,0 +1,25 @@
+#pragma once
+// Internal to the fast lightmap baker and its tests and benchmarks: the
+// instruction-set variants of its texel loop. The rest of the program calls
+// vx::BakeLightmapImageFast (render/Lightmap.h), which picks the best variant
+// the processor runs.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "render/Lightmap.h"
+
+namespace vx::lightmap {
+
+// Names of the variants this processor runs, best first ("avx512", "avx2",
+// "baseline"); the last one runs everywhere.
+std::vector<std::string> FastKernelNames();
+
+// BakeLightmapImageFast with the named variant. Throws std::invalid_argument
+// for a name that FastKernelNames does not list.
+LightmapImage BakeLightmapImageWithKernel(const std::string& Kernel, const TGLligths& Lights,
+                                          const TVector3f& P1, const TVector3f& P2,
+                                          const TVector3f& P3, const TVector3f& Normal,
+                                          float TexelSize);
+
+}  // namespace vx::lightmap
