@@ -150,7 +150,18 @@ double ConvertReal(const std::string& tok) {
 
 TextReader::TextReader(const std::string& fileName) : fileName_(fileName) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenForReading(fileName), &std::fclose);
+    // The text is held whole: a file beyond the largest array is refused
+    // before it is read.
     std::string text;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(f.get());
+        if (size > 0 && static_cast<unsigned long>(size) > kMaxArrayBytes)
+            throw VxError("Out of memory: " + fileName + " is " + std::to_string(size) +
+                          " bytes long, more than the " + std::to_string(kMaxArrayBytes >> 20) +
+                          " MiB a text file may have");
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        std::rewind(f.get());
+    }
     char buf[65536];
     for (;;) {
         std::size_t n = std::fread(buf, 1, sizeof buf, f.get());

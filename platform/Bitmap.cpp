@@ -6,15 +6,73 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "platform/base/error.h"
 #include "platform/base/files.h"
 
 namespace vx {
 
+namespace {
+
+// SDL sizes (and clears) a surface from the header's width and height before
+// it reads a single pixel, and converting it takes as much again: a header
+// that claims a huge picture must be refused before SDL sees it.
+constexpr int64_t kMaxBitmapSide = 32768;
+constexpr int64_t kMaxBitmapPixels = int64_t(1) << 26;
+
+int64_t Le(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    // Sign-extend: widths and heights are signed.
+    const int shift = 64 - 8 * bytes;
+    return static_cast<int64_t>(v << shift) >> shift;
+}
+
+// The picture size the header claims: the 12-byte core header holds 16-bit
+// fields, every later header 32-bit ones at the same place. False when the
+// file is no BMP or too short to tell (SDL then refuses it itself).
+bool ClaimedSize(std::FILE* f, int64_t& width, int64_t& height) {
+    uint8_t h[26];
+    if (std::fread(h, 1, sizeof h, f) != sizeof h || h[0] != 'B' || h[1] != 'M') return false;
+    const int64_t infoSize = Le(h + 14, 4);
+    if (infoSize == 12) {
+        width = Le(h + 18, 2);
+        height = Le(h + 20, 2);
+    } else {
+        width = Le(h + 18, 4);
+        height = Le(h + 22, 4);
+    }
+    return true;
+}
+
+}  // namespace
+
 Bitmap LoadBitmapFile(const std::string& fileName) {
     const std::string failure = "Cannot open file " + fileName;
-    SDL_Surface* loaded = SDL_LoadBMP(MapPath(fileName).c_str());
+    // Only a regular file: a FIFO or a device would block or never end.
+    struct stat st {};
+    const std::string path = MapPath(fileName);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw VxError(failure);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw VxError(failure);
+    int64_t w = 0, h = 0;
+    if (ClaimedSize(file, w, h)) {
+        const int64_t rows = h < 0 ? -h : h;
+        if (w > kMaxBitmapSide || rows > kMaxBitmapSide || w * rows > kMaxBitmapPixels) {
+            std::fclose(file);
+            throw VxError(failure + ": the picture is " + std::to_string(w) + " x " +
+                          std::to_string(rows) + " pixels, more than the " +
+                          std::to_string(kMaxBitmapPixels) + " pixels a bitmap may have");
+        }
+    }
+    std::rewind(file);
+    SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);  // closes the file
+    if (!rw) {
+        std::fclose(file);
+        throw VxError(failure);
+    }
+    SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
     if (!loaded) throw VxError(failure);
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
     SDL_FreeSurface(loaded);

@@ -23,7 +23,8 @@ bool FileExists(const std::string& name) {
 std::FILE* OpenForReading(const std::string& name) {
     std::string path = MapPath(name);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ThrowIoError(5);
+    // Only regular files: opening a FIFO blocks, and a device may never end.
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ThrowIoError(5);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f) return f;
     switch (errno) {

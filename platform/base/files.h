@@ -14,7 +14,8 @@ std::string MapPath(const std::string& name);
 bool FileExists(const std::string& name);
 
 // Opens a file for reading and maps errno to the I/O error codes
-// (2 missing, 5 access denied, 4 too many open files, 3 otherwise).
+// (2 missing, 5 access denied, 4 too many open files, 3 otherwise). Anything
+// but a regular file (a folder, a FIFO, a device) is 5 as well.
 // Returns a FILE* the caller closes.
 std::FILE* OpenForReading(const std::string& name);
 

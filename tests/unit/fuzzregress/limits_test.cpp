@@ -1,0 +1,145 @@
+// Size and kind limits of the readers: what a level's files may ask for
+// before a reader refuses them with a clear message, instead of the process
+// being killed for memory or blocking on a file that never ends.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "config/TextReader.h"
+#include "platform/Bitmap.h"
+#include "platform/base/error.h"
+#include "render/TextureGL.h"
+#include "scene/Multimesh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Limits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vxlimitsXXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        return path;
+    }
+    // The message of the VxError that f throws ("" when it throws none).
+    template <class F>
+    static std::string ErrorOf(F f) {
+        try {
+            f();
+        } catch (const vx::VxError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    fs::path dir_;
+};
+
+// 54-byte BMP header claiming a size, with no pixels behind it.
+std::string BmpHeader(int32_t w, int32_t h, uint16_t bits) {
+    std::string b(54, '\0');
+    auto put = [&b](std::size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(w), 4);
+    put(22, uint32_t(h), 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    return b;
+}
+
+// A FIFO (or any file that is not a regular one) among the level's files:
+// every reader refuses it at once instead of waiting for a writer.
+TEST_F(Limits, NonRegularFilesAreRefusedByEveryReader) {
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ErrorOf([&] { vx::TextReader r(fifo); }), "File access denied");
+    EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBMP24(fifo); }), "File access denied");
+    EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBitmapFile(fifo); }), "Cannot open file " + fifo);
+}
+
+// A text file is held whole while it is read: beyond 1 GiB it is refused
+// before a byte is read (the file here is sparse: it takes no disk space).
+TEST_F(Limits, TextFileBeyondOneGibIsOutOfMemory) {
+    const std::string path = Write("huge.txt", "1\n");
+    fs::resize_file(path, (std::uintmax_t(1) << 30) + 1);
+    EXPECT_EQ(ErrorOf([&] { vx::TextReader r(path); }),
+              "Out of memory: " + path + " is 1073741825 bytes long, more than the 1024 MiB a text "
+              "file may have");
+}
+
+// The font goes through SDL, which would allocate and clear the whole claimed
+// picture before reading a pixel.
+TEST_F(Limits, FontHeaderClaimingAHugePictureIsRefusedBeforeLoading) {
+    struct Case {
+        int32_t w, h;
+        const char* size;
+    } cases[] = {{30000, 30000, "30000 x 30000"}, {40000, 1, "40000 x 1"}, {8, -40000, "8 x 40000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string path = Write("font.bmp", BmpHeader(c.w, c.h, 32));
+        EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBitmapFile(path); }),
+                  "Cannot open file " + path + ": the picture is " + c.size +
+                      " pixels, more than the 67108864 pixels a bitmap may have");
+    }
+    // Small but cut short: SDL refuses it itself.
+    const std::string path = Write("font.bmp", BmpHeader(16, 16, 24));
+    EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBitmapFile(path); }), "Cannot open file " + path);
+}
+
+// Every block of a scene may ask for up to 1 GiB an array; together they are
+// held to the level's limit, charged before anything is sized.
+TEST_F(Limits, MeshCountsOfALevelAreBoundedTogether) {
+    // Two blocks of 20000 vertices each: 580000 bytes a block against 1 MiB.
+    std::string block = "{\n0 0 4\n20000\n";
+    for (int i = 0; i < 20000; ++i) block += "0 0 0\n";
+    block += "0\n0\n0\n}\n";
+    const std::string scene = "0\n0\n" + block + "0\n" + block;
+    const std::string path = Write("scene.gms", scene);
+    TGLMultiMesh1 s;
+    s.MeshMemoryLimit = std::size_t(1) << 20;
+    const std::string error = ErrorOf([&] { s.LoadFromFile(path, 0, 0, nullptr); });
+    EXPECT_EQ(error, "Out of memory: " + path +
+                         " asks for 20000 more vertices, beyond the 1 MiB that the meshes of one "
+                         "level may take together");
+
+    // The program's own limit: one block within its arrays' 1 GiB, many together beyond.
+    TGLMultiMesh1 big;
+    EXPECT_EQ(big.MeshMemoryLimit, std::size_t(4) << 30);
+}
+
+// One count alone beyond 1 GiB of arrays, or negative, as before.
+TEST_F(Limits, SingleCountsKeepTheirOwnMessages) {
+    struct Case {
+        const char* count;
+        const char* error;
+    } cases[] = {{"-1", "Range check error"}, {"40000000000", "Invalid numeric input"},
+                 {"50000000", "Out of memory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::string path = Write("m.gms", std::string("{\n0 0 4\n") + c.count + "\n");
+        TGLMesh1 m;
+        EXPECT_EQ(ErrorOf([&] { m.LoadFromFile(path); }), c.error);
+        EXPECT_EQ(m.VertexCount, 0);
+        EXPECT_TRUE(m.Vertices.empty());
+    }
+}
+
+}  // namespace

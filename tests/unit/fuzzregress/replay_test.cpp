@@ -1,0 +1,60 @@
+// Replays, through the fuzz harnesses (fuzz/Harness.h), every input that once
+// showed a fault in a reader (tests/fixtures/fuzz-regressions/<target>/) and
+// the fuzzers' minimised corpus (fuzz/corpus/<target>/). A harness aborts on a
+// fault; under the sanitizer build any memory or undefined-behaviour report
+// fails the run as well.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fuzz/Harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file()) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string Bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FuzzReplay : public ::testing::TestWithParam<vxfuzz::Target> {};
+
+TEST_P(FuzzReplay, RegressionsAndCorpusPass) {
+    const vxfuzz::Target& t = GetParam();
+    const fs::path src = VX_SOURCE_DIR;
+    const fs::path corpus = src / "fuzz" / "corpus" / t.Name;
+    const fs::path regressions = src / "tests" / "fixtures" / "fuzz-regressions" / t.Name;
+    // The seeds are committed with the harnesses: an empty corpus means the
+    // test would replay nothing.
+    const std::vector<fs::path> seeds = FilesIn(corpus);
+    ASSERT_FALSE(seeds.empty()) << "no corpus in " << corpus;
+    std::vector<fs::path> inputs = FilesIn(regressions);
+    inputs.insert(inputs.end(), seeds.begin(), seeds.end());
+    for (const fs::path& p : inputs) {
+        SCOPED_TRACE(p.string());
+        const std::string bytes = Bytes(p);
+        t.Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(vxfuzz::Targets()),
+                         [](const ::testing::TestParamInfo<vxfuzz::Target>& p) {
+                             return std::string(p.param.Name);
+                         });
+
+}  // namespace
