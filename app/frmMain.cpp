@@ -70,15 +70,25 @@ bool Tfrmcube::FormCreate() {
             t.LoadFromBMP24(gl, path, mag, min);
         },
         report);
-    vx::BuildAllLightmaps(                       // step 13
+    // Step 13. With ENB_ATLS on, the lightmaps of the meshes the atlas draws
+    // go into the atlas instead of a texture each; its pages are uploaded
+    // once baking is done.
+    const bool atlas = World.Video.AtlasEnabled;
+    vx::BuildAllLightmaps(
         World,
-        [&gl, &video = World.Video](int32_t, const vx::LightmapImage& image, TTextureGL& t) {
+        [&gl, &video = World.Video, &scene = World.Scene, atlas,
+         &pack = LightmapAtlas](int32_t, const vx::LightmapImage& image, TTextureGL& t) {
+            if (atlas && pack.Offer(scene, t, image)) return;
             t.Width = image.Width;
             t.Height = image.Height;
             t.UploadRGB(gl, image.Texels.data(), image.Width, image.Height,
                         video.LightmapMagFilter, video.LightmapMinFilter);
         },
         report);
+    if (atlas) {
+        LightmapAtlas.Pack(World.Scene);
+        LightmapAtlas.Upload(gl_, World.Video.LightmapMagFilter, World.Video.LightmapMinFilter);
+    }
     // step 14
     gl_.Disable(gl::COLOR_MATERIAL);
     gl_.Disable(gl::NORMALIZE);
@@ -196,7 +206,10 @@ void Tfrmcube::RenderWorld() {
     gl_.Rotatef(World.Heading, 0, 0, 1);
     gl_.Translatef(-p.X, -p.Y, float(double(-p.Z) - 15));
     gl_.Disable(gl::BLEND);
-    World.Scene.Render(gl_, World.Video.LightmapsEnabled, World.Video.TexturesEnabled);
+    if (LightmapAtlas.Packed())
+        LightmapAtlas.Render(gl_, World.Scene, World.Video.LightmapsEnabled, World.Video.TexturesEnabled);
+    else
+        World.Scene.Render(gl_, World.Video.LightmapsEnabled, World.Video.TexturesEnabled);
     gl_.ActiveTextureARB(gl::TEXTURE1_ARB);
     gl_.Disable(gl::TEXTURE_2D);
     gl_.ActiveTextureARB(gl::TEXTURE0_ARB);

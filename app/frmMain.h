@@ -8,6 +8,7 @@
 #include "render/ARBtex.h"
 #include "render/GlApi.h"
 #include "render/TextureGL.h"
+#include "scene/LightmapAtlas.h"
 
 namespace vx {
 class Window;
@@ -39,6 +40,9 @@ public:
 
     vx::World World;
     TTextureGL FontTexture;
+    // The level's lightmaps packed into pages; built and used only when the
+    // video setting ENB_ATLS is on.
+    vx::SceneLightmapAtlas LightmapAtlas;
     float CharWidth = 0, CharHeight = 0;
     std::string FpsText;
     double Fps = 0;

@@ -9,7 +9,7 @@ namespace {
 
 // Indices into VideoKeywords.
 enum : std::size_t {
-    kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM
+    kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls
 };
 
 bool ReadFlag(vx::TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
@@ -36,6 +36,7 @@ void LoadVideoSettings(const std::string& FileName, VideoSettings& Settings) {
             case kSetDevM:
                 for (int32_t& v : Settings.DisplayMode) v = reader.ReadInteger();
                 break;
+            case kEnbAtls: Settings.AtlasEnabled = ReadFlag(reader); break;
         }
     });
     if (Settings.LightmapTexelSize == 0 || std::isnan(Settings.LightmapTexelSize))

@@ -14,12 +14,16 @@ struct VideoSettings {
     bool LightmapsEnabled = false, TexturesEnabled = false;  // ENB_LGMP, ENB_TXMP
     int32_t TextureMagFilter = 0, TextureMinFilter = 0;      // SET_MAGF, SET_MINF
     int32_t DisplayMode[3] = {0, 0, 0};  // SET_DEVM: read and kept, used nowhere
+    // ENB_ATLS: separate-triangle meshes drawn from packed lightmap atlas
+    // pages (one bind per page and mesh) instead of one texture per triangle.
+    bool AtlasEnabled = false;
 };
 
 // Keywords in the order they are compared.
-inline constexpr std::array<std::string_view, 8> VideoKeywords = {
+inline constexpr std::array<std::string_view, 9> VideoKeywords = {
     "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP",
     "ENB_TXMP", "SET_MAGF", "SET_MINF", "SET_DEVM",
+    "ENB_ATLS",
 };
 
 // Sets the settings whose keywords are found; others keep their value. The
