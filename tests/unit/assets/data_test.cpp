@@ -330,6 +330,9 @@ TEST_F(LevelData, PlayerSettingsStartTheBodyAboveRoomAFloor) {
     EXPECT_GT(p.Gravity.Z, 0);  // pulls down
     EXPECT_GT(p.JumpImpulse.Z, 0);
     EXPECT_GT(p.ProbeDepth, 0);
+    // A probe runs from a vertex of the radius-10 ball towards its centre: one
+    // reaching past the centre would let a face behind the centre pull the body in.
+    EXPECT_LT(p.ProbeDepth, 10);
     EXPECT_GT(p.PushOut, 0);
     EXPECT_GT(p.Friction, 0);
     EXPECT_LT(p.Friction, 1);
