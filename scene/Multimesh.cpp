@@ -1,8 +1,17 @@
 #include "scene/Multimesh.h"
 
+#include <sys/stat.h>
+
 #include "config/TextReader.h"
+#include "platform/base/error.h"
+#include "platform/base/files.h"
 
 namespace {
+
+// Bytes that the surface texture files of a level may take together. Each is
+// uploaded whole (OpenGL keeps a copy with its mipmaps), and a file holds at
+// least the pixels it is read for, so file sizes bound what the textures take.
+constexpr std::size_t kMaxLevelTextureBytes = std::size_t(1) << 30;
 
 // Everything up to and including the last '\', '/' or ':'; empty without one.
 std::string DirectoryPart(const std::string& FileName) {
@@ -35,10 +44,21 @@ void TGLMultiMesh1::LoadFromFile(const std::string& FileName, int32_t MagFilter,
     Textures.assign(TextureCount, TTextureGL{});
     TextureNames.assign(TextureCount, std::string());
     const std::string Folder = DirectoryPart(FileName);
+    std::size_t TextureBytes = 0;
     for (std::size_t i = 0; i < TextureCount; ++i) {
         TextureNames[i] = Reader.ReadString(100);
         Reader.ReadLn();
         Textures[i] = TTextureGL{};
+        struct stat St {};
+        const std::string Path = vx::MapPath(Folder + TextureNames[i]);
+        if (::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode)) {
+            TextureBytes += static_cast<std::size_t>(St.st_size);
+            if (TextureBytes > kMaxLevelTextureBytes)
+                throw vx::VxError("Out of memory: the textures of " + FileName +
+                                  " take more than the " +
+                                  std::to_string(kMaxLevelTextureBytes >> 20) +
+                                  " MiB they may take together (at " + TextureNames[i] + ")");
+        }
         if (LoadTexture) LoadTexture(Textures[i], Folder + TextureNames[i], MagFilter, MinFilter);
     }
 

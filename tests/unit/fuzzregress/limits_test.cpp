@@ -13,6 +13,8 @@
 #include "platform/Bitmap.h"
 #include "platform/base/error.h"
 #include "render/TextureGL.h"
+#include "render/ligths.h"
+#include "scene/LightmapLimits.h"
 #include "scene/Multimesh.h"
 
 namespace {
@@ -140,6 +142,69 @@ TEST_F(Limits, SingleCountsKeepTheirOwnMessages) {
         EXPECT_EQ(m.VertexCount, 0);
         EXPECT_TRUE(m.Vertices.empty());
     }
+}
+
+// The texture files a scene names are uploaded whole, each listing anew:
+// their sizes together are bounded before the one that passes is read.
+TEST_F(Limits, TextureFilesOfALevelAreBoundedTogether) {
+    const std::string big = Write("big.bmp", "BM");
+    fs::resize_file(big, std::uintmax_t(400) << 20);  // sparse
+    const std::string path = Write("scene.gms", "3\nbig.bmp\nbig.bmp\nbig.bmp\n");
+    int loaded = 0;
+    TGLMultiMesh1 s;
+    EXPECT_EQ(ErrorOf([&] {
+                  s.LoadFromFile(path, 0, 0, [&](TTextureGL&, const std::string&, int32_t, int32_t) {
+                      ++loaded;
+                  });
+              }),
+              "Out of memory: the textures of " + path +
+                  " take more than the 1024 MiB they may take together (at big.bmp)");
+    EXPECT_EQ(loaded, 2);
+}
+
+// One triangle with a base of 100000 world units: 12500 texels at 8 units a
+// texel, a lightmap 16384 texels wide and 8 high.
+TGLMultiMesh1 SceneOfTriangles(int count, float size) {
+    TGLMultiMesh1 s;
+    s.MeshCount = 1;
+    s.Meshes.resize(1);
+    TGLMesh1& m = s.Meshes[0];
+    m.Vertices = {TVector3f{0, 0, 0}, TVector3f{size, 0, 0}, TVector3f{0, 1, 0}};
+    m.VertexCount = 3;
+    for (int i = 0; i < count; ++i) {
+        TTriIndex f;
+        f[0] = 0;
+        f[1] = 1;
+        f[2] = 2;
+        m.Faces.push_back(f);
+    }
+    m.TriangleCount = count;
+    s.Lights = std::make_unique<TGLligths>();
+    return s;
+}
+
+TEST_F(Limits, LightmapsBeyondOpenGLOrMemoryOrTimeAreRefusedBeforeBaking) {
+    const TGLMultiMesh1 wide = SceneOfTriangles(2, 100000);
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, 8, 16384); }), "");
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, 8, 8192); }),
+              "Lightmap too large for OpenGL: triangle 1 of mesh 1 needs 16384 x 8 texels, and "
+              "OpenGL takes at most 8192 a side (SET_KSJL 8 world units a texel)");
+    // Two such lightmaps take 786432 bytes: beyond a limit of 512 KiB.
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, 8, 0, 512 << 10); }),
+              "Out of memory: the level's lightmaps need more than the 0 MiB they may take "
+              "together (SET_KSJL 8 world units a texel)");
+    // Beyond the 16-bit sides the planner refuses it itself.
+    EXPECT_NE(ErrorOf([&] { vx::CheckLightmapLimits(wide, 0.5f, 0); }).find("Lightmap too large: "),
+              std::string::npos);
+
+    TGLMultiMesh1 lit = SceneOfTriangles(1000, 64);  // 16 x 8 texels each
+    lit.Lights->Count = 3;
+    lit.Lights->Positions.resize(3);
+    lit.Lights->Params.resize(3);
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, 8, 16384, vx::kMaxLevelLightmapBytes, 384000); }), "");
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, 8, 16384, vx::kMaxLevelLightmapBytes, 383999); }),
+              "Lightmaps too slow to bake: 128000 texels times 3 lights is more than 383999 "
+              "(SET_KSJL 8 world units a texel)");
 }
 
 }  // namespace
