@@ -34,6 +34,15 @@ constexpr Enum UNPACK_ALIGNMENT = 0x0CF5;
 constexpr Enum RENDERER = 0x1F01;
 constexpr Enum EXTENSIONS = 0x1F03;
 constexpr Enum FRONT = 0x0404;
+constexpr Enum MAX_TEXTURE_SIZE = 0x0D33;
+constexpr Enum PACK_ALIGNMENT = 0x0D05;
+constexpr Enum TEXTURE_WIDTH = 0x1000;
+constexpr Enum TEXTURE_HEIGHT = 0x1001;
+constexpr Enum TEXTURE_INTERNAL_FORMAT = 0x1003;
+constexpr Enum TEXTURE_WRAP_S = 0x2802;
+constexpr Enum TEXTURE_WRAP_T = 0x2803;
+constexpr Enum TEXTURE_BASE_LEVEL = 0x813C;
+constexpr Enum TEXTURE_MAX_LEVEL = 0x813D;
 constexpr Enum TEXTURE0_ARB = 0x84C0;
 constexpr Enum TEXTURE1_ARB = 0x84C1;
 }  // namespace gl
@@ -81,6 +90,16 @@ struct GlApi {
     // GL_ARB_multitexture, filled by InitMultitexture
     void (*ActiveTextureARB)(gl::Enum unit) = nullptr;
     void (*MultiTexCoord2fvARB)(gl::Enum unit, const float* v) = nullptr;
+    // One mipmap level at a time (the lightmap upload builds its own chain),
+    // and the queries that check it
+    void (*TexImage2D)(gl::Enum target, int level, int internalFormat, int width, int height,
+                       int border, gl::Enum format, gl::Enum type, const void* data) = nullptr;
+    void (*GetIntegerv)(gl::Enum pname, int32_t* data) = nullptr;
+    void (*GetTexImage)(gl::Enum target, int level, gl::Enum format, gl::Enum type,
+                        void* data) = nullptr;
+    void (*GetTexLevelParameteriv)(gl::Enum target, int level, gl::Enum pname,
+                                   int32_t* data) = nullptr;
+    void (*GetTexParameteriv)(gl::Enum target, gl::Enum pname, int32_t* data) = nullptr;
 };
 
 // The table bound to the system's OpenGL and GLU libraries (multitexture

@@ -47,6 +47,21 @@ void ReadPixels(int x, int y, int w, int h, gl::Enum format, gl::Enum type, void
     glReadPixels(x, y, w, h, format, type, data);
 }
 
+void TexImage2D(gl::Enum target, int level, int internalFormat, int w, int h, int border,
+                gl::Enum format, gl::Enum type, const void* data) {
+    glTexImage2D(target, level, internalFormat, w, h, border, format, type, data);
+}
+void GetIntegerv(gl::Enum pname, int32_t* data) { glGetIntegerv(pname, data); }
+void GetTexImage(gl::Enum target, int level, gl::Enum format, gl::Enum type, void* data) {
+    glGetTexImage(target, level, format, type, data);
+}
+void GetTexLevelParameteriv(gl::Enum target, int level, gl::Enum pname, int32_t* data) {
+    glGetTexLevelParameteriv(target, level, pname, data);
+}
+void GetTexParameteriv(gl::Enum target, gl::Enum pname, int32_t* data) {
+    glGetTexParameteriv(target, pname, data);
+}
+
 }  // namespace
 
 GlApi RealGlApi() {
@@ -82,5 +97,10 @@ GlApi RealGlApi() {
     g.Build2DMipmaps = Build2DMipmaps;
     g.ReadBuffer = ReadBuffer;
     g.ReadPixels = ReadPixels;
+    g.TexImage2D = TexImage2D;
+    g.GetIntegerv = GetIntegerv;
+    g.GetTexImage = GetTexImage;
+    g.GetTexLevelParameteriv = GetTexLevelParameteriv;
+    g.GetTexParameteriv = GetTexParameteriv;
     return g;
 }

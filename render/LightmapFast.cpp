@@ -67,7 +67,7 @@ struct BlockArgs {
     std::size_t Lights;
     uint8_t* Out;           // the block's first texel in the image
     std::size_t OutStride;  // bytes per image row
-    // Scratch of kBlock floats each.
+    // Scratch of at least Rows * Cols floats each.
     float* QX;
     float* QY;
     float* QZ;
@@ -191,29 +191,39 @@ LightmapImage Bake(BakeBlockFn kernel, const TGLligths& Lights, const TVector3f&
     const std::size_t W = lay.Width, H = lay.Height;
     img.Texels.resize(W * H * 3);
 
+    // Working arrays live as long as the thread and keep their capacity, so
+    // a bake allocates only its image. Their size is bounded by the largest
+    // lightmap side and the light count.
+    struct Scratch {
+        std::vector<float> LX, LY, LZ;
+        std::vector<double> Intensity, Falloff;
+        std::vector<double> Col, Row;
+        std::vector<float> Block;
+    };
+    thread_local Scratch scratch;
+
     // The lights in front, in list order.
     const std::size_t usable = UsableLights(Lights);
-    std::vector<float> lx, ly, lz;
-    std::vector<double> intensity, falloff;
-    lx.reserve(usable);
-    ly.reserve(usable);
-    lz.reserve(usable);
-    intensity.reserve(usable);
-    falloff.reserve(usable);
+    scratch.LX.clear();
+    scratch.LY.clear();
+    scratch.LZ.clear();
+    scratch.Intensity.clear();
+    scratch.Falloff.clear();
     for (std::size_t j = 0; j < usable; ++j) {
         const TVector3f& L = Lights.Positions[j];
         if (!LightInFront(P1, Normal, L)) continue;
-        lx.push_back(L.X);
-        ly.push_back(L.Y);
-        lz.push_back(L.Z);
-        intensity.push_back(Lights.Params[j].Intensity);
-        falloff.push_back(Lights.Params[j].Falloff);
+        scratch.LX.push_back(L.X);
+        scratch.LY.push_back(L.Y);
+        scratch.LZ.push_back(L.Z);
+        scratch.Intensity.push_back(Lights.Params[j].Intensity);
+        scratch.Falloff.push_back(Lights.Params[j].Falloff);
     }
 
     // Per column X + D * u, per row F * v, u and v rounded to float as in the
     // reference (the point at the texel's index, not its centre).
-    std::vector<double> col(3 * W), row(3 * H);
-    double* colX = col.data();
+    scratch.Col.resize(3 * W);
+    scratch.Row.resize(3 * H);
+    double* colX = scratch.Col.data();
     double* colY = colX + W;
     double* colZ = colY + W;
     for (std::size_t x = 0; x < W; ++x) {
@@ -222,7 +232,7 @@ LightmapImage Bake(BakeBlockFn kernel, const TGLligths& Lights, const TVector3f&
         colY[x] = lay.X.Y + double(lay.D.Y) * u;
         colZ[x] = lay.X.Z + double(lay.D.Z) * u;
     }
-    double* rowX = row.data();
+    double* rowX = scratch.Row.data();
     double* rowY = rowX + H;
     double* rowZ = rowY + H;
     for (std::size_t y = 0; y < H; ++y) {
@@ -232,19 +242,20 @@ LightmapImage Bake(BakeBlockFn kernel, const TGLligths& Lights, const TVector3f&
         rowZ[y] = double(lay.F.Z) * v;
     }
 
-    std::vector<float> scratch(4 * kBlock);
+    const std::size_t block = std::min(kBlock, W * H);
+    scratch.Block.resize(4 * block);
     BlockArgs a{};
-    a.LX = lx.data();
-    a.LY = ly.data();
-    a.LZ = lz.data();
-    a.Intensity = intensity.data();
-    a.Falloff = falloff.data();
-    a.Lights = lx.size();
+    a.LX = scratch.LX.data();
+    a.LY = scratch.LY.data();
+    a.LZ = scratch.LZ.data();
+    a.Intensity = scratch.Intensity.data();
+    a.Falloff = scratch.Falloff.data();
+    a.Lights = scratch.LX.size();
     a.OutStride = W * 3;
-    a.QX = scratch.data();
-    a.QY = a.QX + kBlock;
-    a.QZ = a.QY + kBlock;
-    a.Value = a.QZ + kBlock;
+    a.QX = scratch.Block.data();
+    a.QY = a.QX + block;
+    a.QZ = a.QY + block;
+    a.Value = a.QZ + block;
 
     // Whole rows per block while a row fits, else pieces of one row.
     const std::size_t cols = std::min(W, kBlock);

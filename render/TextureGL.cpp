@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/Bitmap.h"
@@ -159,8 +160,123 @@ void TTextureGL::LoadFromBitmap(const GlApi& gl, const vx::Bitmap& Bitmap, int32
 
 void TTextureGL::UploadRGB(const GlApi& gl, const uint8_t* Data, uint16_t Width_, uint16_t Height_,
                            int32_t MagFilter, int32_t MinFilter) {
-    const bool tight = (std::size_t(Width_) * 3) % 4 != 0;
-    UploadCore(gl, TexName, Data, Width_, Height_, 3, gl::RGB, MagFilter, MinFilter, tight);
+    if (!UploadRGBFast(gl, Data, Width_, Height_, MagFilter, MinFilter))
+        UploadRGBReference(gl, Data, Width_, Height_, MagFilter, MinFilter);
+}
+
+// Alignment 1 for every width, not only for rows that are not a multiple of 4
+// bytes: gluBuild2DMipmaps keeps the levels it makes with unpadded rows and
+// hands them to glTexImage2D under the caller's alignment. With 4, a level 2
+// or 1 texels wide and more than 1 high (the 2 x 2 level of every square
+// lightmap) goes up with its rows shifted and its last bytes read from past
+// GLU's own buffer. With 1 every level lands as GLU computed it.
+void TTextureGL::UploadRGBReference(const GlApi& gl, const uint8_t* Data, uint16_t Width_,
+                                    uint16_t Height_, int32_t MagFilter, int32_t MinFilter) {
+    UploadCore(gl, TexName, Data, Width_, Height_, 3, gl::RGB, MagFilter, MinFilter, true);
+}
+
+namespace {
+
+constexpr std::size_t kMaxFastTexels = std::size_t(1) << 22;
+
+bool IsPowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Bytes per row as OpenGL steps through an unpacked image.
+std::size_t RowStride(std::size_t width, std::size_t alignment) {
+    return (width * 3 + alignment - 1) / alignment * alignment;
+}
+
+// The next mipmap level of a power-of-two RGB image, as gluBuild2DMipmaps
+// makes it for unsigned bytes (found by reading its levels back from the GL):
+// while both sides exceed 1, each texel is the mean of a 2 x 2 block,
+// rounded half up, (a + b + c + d + 2) / 4; once one side is 1, the mean of
+// the two neighbours along the other side, rounded down, (a + b) / 2.
+void HalveRGB(const uint8_t* src, std::size_t srcStride, std::size_t w, std::size_t h,
+              uint8_t* dst, std::size_t dstStride) {
+    if (w > 1 && h > 1) {
+        const std::size_t ow = w / 2, oh = h / 2;
+        for (std::size_t y = 0; y < oh; ++y) {
+            const uint8_t* a = src + 2 * y * srcStride;
+            const uint8_t* b = a + srcStride;
+            uint8_t* o = dst + y * dstStride;
+            for (std::size_t k = 0; k < ow * 3; ++k) {
+                const std::size_t x = k / 3 * 6 + k % 3;  // channel k%3 of texel 2*(k/3)
+                o[k] = uint8_t((unsigned(a[x]) + a[x + 3] + b[x] + b[x + 3] + 2) >> 2);
+            }
+        }
+    } else if (w > 1) {  // one row
+        for (std::size_t k = 0; k < w / 2 * 3; ++k) {
+            const std::size_t x = k / 3 * 6 + k % 3;
+            dst[k] = uint8_t((unsigned(src[x]) + src[x + 3]) >> 1);
+        }
+    } else {  // one column
+        for (std::size_t y = 0; y < h / 2; ++y) {
+            const uint8_t* a = src + 2 * y * srcStride;
+            const uint8_t* b = a + srcStride;
+            for (std::size_t c = 0; c < 3; ++c)
+                dst[y * dstStride + c] = uint8_t((unsigned(a[c]) + b[c]) >> 1);
+        }
+    }
+}
+
+}  // namespace
+
+bool TTextureGL::UploadRGBFast(const GlApi& gl, const uint8_t* Data, uint16_t Width_,
+                               uint16_t Height_, int32_t MagFilter, int32_t MinFilter) {
+    if (!gl.TexImage2D || !gl.GetIntegerv) return false;
+    const std::size_t w0 = Width_, h0 = Height_;
+    if (!IsPowerOfTwo(Width_) || !IsPowerOfTwo(Height_) || w0 * h0 > kMaxFastTexels) return false;
+    // gluBuild2DMipmaps scales an image down to what the GL takes; that case
+    // stays with it. A GL that reports no limit is not second-guessed either.
+    int32_t maxSize = 0;
+    gl.GetIntegerv(gl::MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize <= 0 || w0 > std::size_t(maxSize) || h0 > std::size_t(maxSize)) return false;
+    int32_t alignment = 4;
+    gl.GetIntegerv(gl::UNPACK_ALIGNMENT, &alignment);
+    if (alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) alignment = 4;
+    const std::size_t align = std::size_t(alignment);
+
+    // Every level below the first, one after the other, each row padded to
+    // the alignment; the first level too when its rows need padding.
+    const bool repackFirst = RowStride(w0, align) != w0 * 3;
+    std::size_t bytes = repackFirst ? RowStride(w0, align) * h0 : 0;
+    for (std::size_t w = w0, h = h0; w > 1 || h > 1;) {
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        bytes += RowStride(w, align) * h;
+    }
+    std::vector<uint8_t> levels(bytes);
+
+    const uint8_t* level = Data;
+    std::size_t stride = w0 * 3;
+    uint8_t* next = levels.data();
+    if (repackFirst) {
+        const std::size_t padded = RowStride(w0, align);
+        for (std::size_t y = 0; y < h0; ++y)
+            std::memcpy(next + y * padded, Data + y * stride, stride);
+        level = next;
+        stride = padded;
+        next += padded * h0;
+    }
+
+    gl.GenTextures(1, &TexName);
+    gl.BindTexture(gl::TEXTURE_2D, TexName);
+    gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, MagFilter);
+    gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, MinFilter);
+    std::size_t w = w0, h = h0;
+    for (int k = 0;; ++k) {
+        gl.TexImage2D(gl::TEXTURE_2D, k, 3, int(w), int(h), 0, gl::RGB, gl::UNSIGNED_BYTE, level);
+        if (w == 1 && h == 1) break;
+        const std::size_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+        const std::size_t nstride = RowStride(nw, align);
+        HalveRGB(level, stride, w, h, next, nstride);
+        level = next;
+        stride = nstride;
+        next += nstride * nh;
+        w = nw;
+        h = nh;
+    }
+    return true;
 }
 
 void TTextureGL::UploadRGBA(const GlApi& gl, const uint8_t* Data, uint16_t Width_,

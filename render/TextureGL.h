@@ -50,10 +50,25 @@ public:
     void LoadFromBitmap(const GlApi& gl, const vx::Bitmap& Bitmap, int32_t MagFilter,
                         int32_t MinFilter);
     // New texture name, filters, full mipmap chain. Data stays the caller's.
-    // Rows of 3 * Width bytes; a width that does not give 4-byte rows is
-    // uploaded with an unpack alignment of 1 (and the default restored).
+    // Rows of 3 * Width bytes, without padding. Takes UploadRGBFast where it
+    // applies, else UploadRGBReference; both give the same texture.
     void UploadRGB(const GlApi& gl, const uint8_t* Data, uint16_t Width, uint16_t Height,
                    int32_t MagFilter, int32_t MinFilter);
+    // The same through gluBuild2DMipmaps, with an unpack alignment of 1 for
+    // the call (the default 4 restored after): the rows of Data and of the
+    // levels GLU makes are unpadded.
+    void UploadRGBReference(const GlApi& gl, const uint8_t* Data, uint16_t Width,
+                            uint16_t Height, int32_t MagFilter, int32_t MinFilter);
+    // The same texture, level for level and texel for texel, with the mipmap
+    // chain computed here and each level uploaded with glTexImage2D: what
+    // gluBuild2DMipmaps does for a power-of-two RGB image it need not scale,
+    // without its checks and copies. Applies to power-of-two sides that the
+    // GL reports it takes (GL_MAX_TEXTURE_SIZE) and at most 2^22 texels;
+    // otherwise returns false having called nothing but GetIntegerv. Reads
+    // the unpack alignment and lays out every level for it, changing no
+    // pixel-store state (other unpack settings are taken to be the defaults).
+    bool UploadRGBFast(const GlApi& gl, const uint8_t* Data, uint16_t Width, uint16_t Height,
+                       int32_t MagFilter, int32_t MinFilter);
     void UploadRGBA(const GlApi& gl, const uint8_t* Data, uint16_t Width, uint16_t Height,
                     int32_t MagFilter, int32_t MinFilter);
     void Bind(const GlApi& gl) const;

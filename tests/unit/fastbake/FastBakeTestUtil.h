@@ -73,7 +73,9 @@ struct RandomLevel {
 
 inline RandomLevel MakeRandomLevel(uint32_t seed, std::size_t triangles, std::size_t lights) {
     std::mt19937 rng(seed);
-    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto real = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
     auto f = [&](double lo, double hi) { return static_cast<float>(real(lo, hi)); };
     RandomLevel level;
     const float texelSizes[] = {0.75f, 1, 3.3f, 8, 8, 13.7f};

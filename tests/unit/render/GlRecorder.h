@@ -18,6 +18,16 @@
 // PixelStorei (4 by default): a run under AddressSanitizer thereby also shows
 // any read past the caller's buffer. Its result is 0.
 //
+// TexImage2D is logged and its bytes kept like Build2DMipmaps's, with the
+// level (TexImages()). The queries GetIntegerv, GetTexImage,
+// GetTexLevelParameteriv and GetTexParameteriv are answered but not logged,
+// so call lists show what the code under test does to the GL. GetIntegerv
+// gives the unpack alignment in force and GL_MAX_TEXTURE_SIZE as set by
+// SetMaxTextureSize: 0 (no limit known) after Reset, with which RGB uploads
+// take the gluBuild2DMipmaps path. GetTexImage returns the bytes last given
+// to TexImage2D for the bound texture and level (zeros if none), rows padded
+// to the pack alignment set through PixelStorei (4 by default).
+//
 // The state is global (the table holds plain function pointers); tests reset
 // it first. Not thread-safe.
 #include <cstdint>
@@ -40,6 +50,8 @@ public:
         int Alignment = 4;          // unpack alignment in force at the call
         uint32_t BoundTexture = 0;  // name bound on the active unit at the call
         std::vector<uint8_t> Bytes; // what OpenGL read, rows padded as read
+        int Level = 0;              // TexImage2D's level (0 for Build2DMipmaps)
+        int InternalFormat = 0;     // TexImage2D's internal format
 
         // Bytes per row as OpenGL steps through the buffer.
         std::size_t RowStride() const { return Stride(Width, Components, Alignment); }
@@ -62,6 +74,10 @@ public:
         return out;
     }
     static int UnpackAlignment() { return S().unpackAlignment; }
+    // The TexImage2D calls, in order.
+    static const std::vector<Upload>& TexImages() { return S().texImages; }
+    // What GetIntegerv reports for GL_MAX_TEXTURE_SIZE (0 after Reset).
+    static void SetMaxTextureSize(int size) { S().maxTextureSize = size; }
     // Texts that GetString returns for GL_RENDERER and GL_EXTENSIONS.
     static void SetStrings(const std::string& renderer, const std::string& extensions) {
         S().renderer = renderer;
@@ -144,6 +160,7 @@ public:
         g.PixelStorei = [](gl::Enum pname, int32_t param) {
             Log("PixelStorei(" + E(pname) + "," + I(param) + ")");
             if (pname == gl::UNPACK_ALIGNMENT) S().unpackAlignment = param;
+            if (pname == gl::PACK_ALIGNMENT) S().packAlignment = param;
         };
         g.Build2DMipmaps = [](gl::Enum target, int components, int width, int height,
                               gl::Enum format, gl::Enum type, const void* data) -> int {
@@ -181,6 +198,58 @@ public:
         g.MultiTexCoord2fvARB = [](gl::Enum unit, const float* v) {
             Log("MultiTexCoord2fvARB(" + E(unit) + "," + F(v[0]) + "," + F(v[1]) + ")");
         };
+        g.TexImage2D = [](gl::Enum target, int level, int internalFormat, int width, int height,
+                          int border, gl::Enum format, gl::Enum type, const void* data) {
+            Log("TexImage2D(" + E(target) + "," + I(level) + "," + I(internalFormat) + "," +
+                I(width) + "," + I(height) + "," + I(border) + "," + E(format) + "," + E(type) +
+                ")");
+            Upload u;
+            u.Target = target;
+            u.Components = format == gl::RGBA ? 4 : 3;
+            u.Width = width;
+            u.Height = height;
+            u.Format = format;
+            u.Type = type;
+            u.Alignment = S().unpackAlignment;
+            u.BoundTexture = S().bound;
+            u.Level = level;
+            u.InternalFormat = internalFormat;
+            if (width > 0 && height > 0 && data) {
+                std::size_t n = Stride(width, u.Components, u.Alignment) * std::size_t(height - 1) +
+                                std::size_t(width) * std::size_t(u.Components);
+                u.Bytes.resize(n);
+                std::memcpy(u.Bytes.data(), data, n);
+                u.Bytes.resize(u.RowStride() * std::size_t(height), 0);
+            }
+            S().texImages.push_back(std::move(u));
+        };
+        g.GetIntegerv = [](gl::Enum pname, int32_t* data) {
+            *data = pname == gl::MAX_TEXTURE_SIZE  ? S().maxTextureSize
+                    : pname == gl::UNPACK_ALIGNMENT ? S().unpackAlignment
+                    : pname == gl::PACK_ALIGNMENT   ? S().packAlignment
+                                                    : 0;
+        };
+        g.GetTexImage = [](gl::Enum, int level, gl::Enum format, gl::Enum, void* data) {
+            const Upload* u = LastTexImage(level);
+            if (!u) return;
+            const int comps = format == gl::RGBA ? 4 : 3;
+            const std::size_t out = Stride(u->Width, comps, S().packAlignment);
+            uint8_t* o = static_cast<uint8_t*>(data);
+            std::memset(o, 0, out * std::size_t(u->Height));
+            for (int y = 0; y < u->Height; ++y)
+                for (int x = 0; x < u->Width; ++x)
+                    for (int c = 0; c < comps && c < u->Components; ++c)
+                        o[std::size_t(y) * out + std::size_t(x) * comps + c] = u->At(x, y, c);
+        };
+        g.GetTexLevelParameteriv = [](gl::Enum, int level, gl::Enum pname, int32_t* data) {
+            const Upload* u = LastTexImage(level);
+            *data = !u                                    ? 0
+                    : pname == gl::TEXTURE_WIDTH           ? u->Width
+                    : pname == gl::TEXTURE_HEIGHT          ? u->Height
+                    : pname == gl::TEXTURE_INTERNAL_FORMAT ? u->InternalFormat
+                                                           : 0;
+        };
+        g.GetTexParameteriv = [](gl::Enum, gl::Enum, int32_t* data) { *data = 0; };
         return g;
     }
 
@@ -191,6 +260,9 @@ private:
         uint32_t nextName = 1;
         uint32_t bound = 0;
         int unpackAlignment = 4;
+        int packAlignment = 4;
+        int maxTextureSize = 0;
+        std::vector<Upload> texImages;
         std::string renderer = "Recorder";
         std::string extensions = "GL_ARB_multitexture";
     };
@@ -199,6 +271,13 @@ private:
         return state;
     }
     static void Log(std::string s) { S().calls.push_back(std::move(s)); }
+    // The last TexImage2D of the bound texture at this level, or null.
+    static const Upload* LastTexImage(int level) {
+        const std::vector<Upload>& all = S().texImages;
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->BoundTexture == S().bound && it->Level == level) return &*it;
+        return nullptr;
+    }
     static std::string E(uint32_t v) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "0x%04X", unsigned(v));

@@ -182,7 +182,9 @@ TEST_F(BakeUploadTest, BakeLightmapUploadsTheImageWithItsFilters) {
                                        "GenTextures(1)", "BindTexture(0x0DE1,1)",
                                        "TexParameteri(0x0DE1,0x2800,0x2601)",
                                        "TexParameteri(0x0DE1,0x2801,0x2600)",
-                                       "Build2DMipmaps(0x0DE1,3,16,16,0x1907,0x1401)"}));
+                                       "PixelStorei(0x0CF5,1)",
+                                       "Build2DMipmaps(0x0DE1,3,16,16,0x1907,0x1401)",
+                                       "PixelStorei(0x0CF5,4)"}));
     EXPECT_EQ(tex.TexName, 1u);
     EXPECT_EQ(tex.Width, 16);
     EXPECT_EQ(tex.Height, 16);

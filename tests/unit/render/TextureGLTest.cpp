@@ -22,17 +22,18 @@ protected:
     GlApi gl = GlRecorder::Api();
 };
 
-// Rows of 3 * Width bytes without padding: widths whose rows are not a
-// multiple of 4 bytes go up with alignment 1, and the default comes back.
-TEST_F(TextureGLTest, UploadsSetAlignmentOneOnlyForUnalignedRgbRows) {
+// Rows of 3 * Width bytes without padding: RGB images go up with alignment 1
+// (also those whose rows are a multiple of 4 bytes: gluBuild2DMipmaps's own
+// levels are unpadded too), and the default comes back. RGBA rows need none.
+TEST_F(TextureGLTest, RgbUploadsSetAlignmentOne) {
     struct Case {
         bool rgba;
         uint16_t width;
         bool tight;
     };
     const std::vector<Case> cases = {
-        {false, 1, true}, {false, 2, true}, {false, 3, true}, {false, 4, false},
-        {false, 5, true}, {false, 8, false}, {true, 1, false}, {true, 3, false},
+        {false, 1, true}, {false, 2, true}, {false, 3, true}, {false, 4, true},
+        {false, 5, true}, {false, 8, true}, {true, 1, false}, {true, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rgba ? "RGBA" : "RGB") + " width " + std::to_string(c.width));
