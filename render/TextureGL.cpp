@@ -196,19 +196,18 @@ void HalveRGB(const uint8_t* src, std::size_t srcStride, std::size_t w, std::siz
     if (w > 1 && h > 1) {
         const std::size_t ow = w / 2, oh = h / 2;
         for (std::size_t y = 0; y < oh; ++y) {
-            const uint8_t* a = src + 2 * y * srcStride;
-            const uint8_t* b = a + srcStride;
+            const uint8_t* a = src + 2 * y * srcStride;  // two texels of this row
+            const uint8_t* b = a + srcStride;            // and the two below
             uint8_t* o = dst + y * dstStride;
-            for (std::size_t k = 0; k < ow * 3; ++k) {
-                const std::size_t x = k / 3 * 6 + k % 3;  // channel k%3 of texel 2*(k/3)
-                o[k] = uint8_t((unsigned(a[x]) + a[x + 3] + b[x] + b[x + 3] + 2) >> 2);
-            }
+            for (std::size_t x = 0; x < ow; ++x, a += 6, b += 6, o += 3)
+                for (std::size_t c = 0; c < 3; ++c)
+                    o[c] = uint8_t((unsigned(a[c]) + a[c + 3] + b[c] + b[c + 3] + 2) >> 2);
         }
     } else if (w > 1) {  // one row
-        for (std::size_t k = 0; k < w / 2 * 3; ++k) {
-            const std::size_t x = k / 3 * 6 + k % 3;
-            dst[k] = uint8_t((unsigned(src[x]) + src[x + 3]) >> 1);
-        }
+        const uint8_t* a = src;
+        uint8_t* o = dst;
+        for (std::size_t x = 0; x < w / 2; ++x, a += 6, o += 3)
+            for (std::size_t c = 0; c < 3; ++c) o[c] = uint8_t((unsigned(a[c]) + a[c + 3]) >> 1);
     } else {  // one column
         for (std::size_t y = 0; y < h / 2; ++y) {
             const uint8_t* a = src + 2 * y * srcStride;

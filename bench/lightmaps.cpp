@@ -1,0 +1,206 @@
+// Lightmap baking: the straightforward baker against the fast one (each
+// instruction-set variant), and a whole mesh baked serially against
+// BuildLightmaps on all cores. Texels x lights is the unit of work: the
+// counter ns_per_texel_light is the wall time of one light at one texel.
+// A summary of the speed-ups closes the run.
+//
+//   bench_lightmaps [--benchmark_filter=...] [--benchmark_repetitions=N]
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "geometry/genom.h"
+#include "render/Lightmap.h"
+#include "render/LightmapFast.h"
+#include "render/LightmapParallel.h"
+#include "render/ligths.h"
+#include "scene/Mesh.h"
+
+namespace {
+
+struct Tri {
+    TVector3f P1, P2, P3, Normal;
+};
+
+// Floor triangles of 40..200 world units (texel size 8: lightmaps of 16 x 16
+// to 32 x 32, the usual sizes of a level), lights above them.
+std::vector<Tri> FloorTriangles(std::size_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> pos(0, 4000), size(40, 200), angle(0, 6.2831853f);
+    std::vector<Tri> tris;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = pos(rng), y = pos(rng), s = size(rng), a = angle(rng);
+        Tri t;
+        t.P1 = {x, y, 0};
+        t.P2 = {x + s * std::cos(a), y + s * std::sin(a), 0};
+        t.P3 = {x + 0.5f * s * std::cos(a + 1.1f), y + 0.5f * s * std::sin(a + 1.1f), 0};
+        t.Normal = TriangleNormal(t.P1, t.P2, t.P3);
+        if (t.Normal.Z < 0) {
+            std::swap(t.P2, t.P3);
+            t.Normal = TriangleNormal(t.P1, t.P2, t.P3);
+        }
+        tris.push_back(t);
+    }
+    return tris;
+}
+
+// Lights above the floor (in front of every floor triangle); with Below,
+// every second one is below it instead (behind: the side test drops it).
+TGLligths Lights(std::size_t count, bool below, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> pos(0, 4000), height(40, 300), intensity(150, 300),
+        falloff(0.2f, 1.5f);
+    TGLligths l;
+    l.Count = uint16_t(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        const float z = (below && j % 2) ? -height(rng) : height(rng);
+        l.Positions.push_back({pos(rng), pos(rng), z});
+        l.Params.push_back({intensity(rng), falloff(rng)});
+    }
+    return l;
+}
+
+using BakeFn = vx::LightmapImage (*)(const TGLligths&, const TVector3f&, const TVector3f&,
+                                     const TVector3f&, const TVector3f&, float);
+
+// Sets the counters of a run that did texelLights units of work per iteration.
+void SetWorkCounters(benchmark::State& state, double texelLights) {
+    const double total = texelLights * double(state.iterations());
+    state.counters["texel_lights_per_s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
+    // Rate inverted: seconds per unit; the 1e-9 makes it nanoseconds.
+    state.counters["ns_per_texel_light"] = benchmark::Counter(
+        total * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// One triangle after another on one core.
+void BakeTriangles(benchmark::State& state, const std::string& variant, std::size_t lights) {
+    const std::vector<Tri> tris = FloorTriangles(64, 1);
+    const TGLligths l = Lights(lights, false, 2);
+    double texelLights = 0;
+    for (const Tri& t : tris) {
+        const vx::LightmapImage img = vx::BakeLightmapImage(l, t.P1, t.P2, t.P3, t.Normal, 8);
+        texelLights += double(img.Width) * img.Height * double(lights);
+    }
+    for (auto _ : state) {
+        for (const Tri& t : tris) {
+            vx::LightmapImage img =
+                variant == "reference"
+                    ? vx::BakeLightmapImage(l, t.P1, t.P2, t.P3, t.Normal, 8)
+                    : variant == "fast"
+                          ? vx::BakeLightmapImageFast(l, t.P1, t.P2, t.P3, t.Normal, 8)
+                          : vx::lightmap::BakeLightmapImageWithKernel(variant, l, t.P1, t.P2, t.P3,
+                                                                      t.Normal, 8);
+            benchmark::DoNotOptimize(img.Texels.data());
+        }
+    }
+    SetWorkCounters(state, texelLights);
+}
+
+// A mesh of many triangles, half the lights behind: a plain loop over the
+// reference, a plain loop over the fast baker, and BuildLightmaps.
+void BakeMesh(benchmark::State& state, const std::string& how) {
+    const std::vector<Tri> tris = FloorTriangles(4000, 3);
+    const TGLligths l = Lights(32, true, 4);
+    TGLMesh1 mesh;
+    for (const Tri& t : tris) {
+        const int32_t v = int32_t(mesh.Vertices.size());
+        mesh.Vertices.insert(mesh.Vertices.end(), {t.P1, t.P2, t.P3});
+        TTriIndex f;
+        f.I[0] = v;
+        f.I[1] = v + 1;
+        f.I[2] = v + 2;
+        mesh.Faces.push_back(f);
+        mesh.FaceNormals.push_back(t.Normal);
+    }
+    mesh.VertexCount = int32_t(mesh.Vertices.size());
+    mesh.TriangleCount = int32_t(mesh.Faces.size());
+    double texelLights = 0;
+    for (const Tri& t : tris) {
+        const vx::LightmapImage img = vx::BakeLightmapImage(l, t.P1, t.P2, t.P3, t.Normal, 8);
+        texelLights += double(img.Width) * img.Height * l.Count;
+    }
+    unsigned sum = 0;
+    const auto sink = [&sum](int32_t, const vx::LightmapImage& img, TTextureGL&) {
+        sum += img.Texels[0];
+    };
+    for (auto _ : state) {
+        if (how == "parallel_fast") {
+            mesh.BuildLightmaps(l, 0x2601, 8, 0x2703, sink);
+        } else {
+            const BakeFn bake = how == "serial_reference" ? vx::BakeLightmapImage
+                                                          : vx::BakeLightmapImageFast;
+            TTextureGL tex;
+            for (const Tri& t : tris) sink(0, bake(l, t.P1, t.P2, t.P3, t.Normal, 8), tex);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SetWorkCounters(state, texelLights);
+    state.counters["triangles_per_s"] =
+        benchmark::Counter(double(tris.size()) * double(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+// Prints the runs as usual and keeps each one's ns_per_texel_light (the mean
+// when repeated) for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
+            const auto it = r.counters.find("ns_per_texel_light");
+            if (it != r.counters.end()) nsPer[r.run_name.function_name] = it->second.value;
+        }
+    }
+    std::map<std::string, double> nsPer;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::vector<std::string> variants = {"reference", "fast"};
+    for (const std::string& k : vx::lightmap::FastKernelNames()) variants.push_back(k);
+    const std::size_t lightCounts[] = {4, 16, 64};
+    for (std::size_t n : lightCounts)
+        for (const std::string& v : variants)
+            benchmark::RegisterBenchmark(("bake/" + v + "/lights:" + std::to_string(n)).c_str(),
+                                         BakeTriangles, v, n)
+                ->Unit(benchmark::kMicrosecond);
+    for (const char* how : {"serial_reference", "serial_fast", "parallel_fast"})
+        benchmark::RegisterBenchmark((std::string("mesh4000/") + how).c_str(), BakeMesh,
+                                     std::string(how))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nns per texel-light (lower is better), speed-up over the reference:\n");
+    const auto show = [&](const std::string& name, const std::string& base) {
+        const auto it = reporter.nsPer.find(name);
+        const auto b = reporter.nsPer.find(base);
+        if (it == reporter.nsPer.end()) return;
+        std::printf("  %-32s %8.3f ns", name.c_str(), it->second);
+        if (b != reporter.nsPer.end() && it->second > 0)
+            std::printf("   x%.2f", b->second / it->second);
+        std::printf("\n");
+    };
+    for (std::size_t n : lightCounts)
+        for (const std::string& v : variants) {
+            const std::string suffix = "/lights:" + std::to_string(n);
+            show("bake/" + v + suffix, "bake/reference" + suffix);
+        }
+    for (const char* how : {"serial_reference", "serial_fast", "parallel_fast"})
+        show(std::string("mesh4000/") + how, "mesh4000/serial_reference");
+    std::printf("  (%u hardware threads)\n", std::thread::hardware_concurrency());
+    benchmark::Shutdown();
+    return 0;
+}
