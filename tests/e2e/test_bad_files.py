@@ -1,0 +1,250 @@
+"""Broken and hostile level files, each tried with the real program in a real
+X window: the message the user sees (box and stderr), the exit status, and
+that nothing is written. One row per kind of fault."""
+import os
+import struct
+import tempfile
+import time
+import unittest
+
+import vxe2e as vx
+
+SCENE = os.path.join("gms files", "VXktm1.gms")
+TEXTURE = os.path.join("gms files", "sandstone.bmp")
+
+
+# --- breakages: each takes the level folder and changes one file -----------
+
+def remove(name):
+    return lambda level: os.remove(os.path.join(level, name))
+
+
+def replace_text(name, old, new):
+    def f(level):
+        path = os.path.join(level, name)
+        with open(path, encoding="latin-1") as fh:
+            text = fh.read()
+        assert old in text, (name, old)
+        with open(path, "w", encoding="latin-1", newline="") as fh:
+            fh.write(text.replace(old, new, 1))
+    return f
+
+
+def write(name, data):
+    def f(level):
+        with open(os.path.join(level, name), "wb") as fh:
+            fh.write(data)
+    return f
+
+
+def scene_lines(level):
+    with open(os.path.join(level, SCENE), encoding="latin-1") as fh:
+        return fh.read().split("\n")
+
+
+def save_scene(level, lines):
+    with open(os.path.join(level, SCENE), "w", encoding="latin-1", newline="") as fh:
+        fh.write("\n".join(lines))
+
+
+def first_block(lines):
+    """Line numbers (0-based) of the first block's vertex count and of its
+    first triangle."""
+    opening = lines.index("{")
+    vcount = opening + 2
+    at = vcount + 1 + int(lines[vcount])
+    at += 1 + int(lines[at])  # texture coordinates
+    at += 1 + int(lines[at])  # colours
+    return vcount, at + 1
+
+
+def set_vertex_count(value):
+    def f(level):
+        lines = scene_lines(level)
+        vcount, _ = first_block(lines)
+        lines[vcount] = value
+        save_scene(level, lines)
+    return f
+
+
+def index_out_of_range(level):
+    lines = scene_lines(level)
+    _, tri = first_block(lines)
+    lines[tri] = "9999 " + lines[tri].split(" ", 1)[1]
+    save_scene(level, lines)
+
+
+def truncate_in_triangles(level):
+    """Cut in the middle of the first block's fourth triangle line."""
+    lines = scene_lines(level)
+    _, tri = first_block(lines)
+    cut = lines[tri + 3].split(" ")[:2]
+    save_scene(level, lines[:tri + 3] + [" ".join(cut)])
+
+
+def extra_braces(level):
+    """The closing lines of the last two blocks, skipped unread, become "{":
+    two meshes more than blocks, which read from the end of the file."""
+    lines = scene_lines(level)
+    closing = [i for i, line in enumerate(lines) if line == "}"]
+    for i in closing[-2:]:
+        lines[i] = "{"
+    save_scene(level, lines)
+
+
+def read_bmp24(level):
+    with open(os.path.join(level, TEXTURE), "rb") as fh:
+        raw = fh.read()
+    off = struct.unpack_from("<I", raw, 10)[0]
+    w, h = struct.unpack_from("<ii", raw, 18)
+    return raw, off, w, h
+
+
+def bmp_header(width, height, bits, data_bytes, palette=b""):
+    off = 54 + len(palette)
+    return (b"BM" + struct.pack("<IHHI", off + data_bytes, 0, 0, off) +
+            struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, data_bytes, 2835, 2835,
+                        len(palette) // 4, 0) + palette)
+
+
+def texture_top_down(level):
+    raw, off, w, h = read_bmp24(level)
+    stride = (w * 3 + 3) // 4 * 4
+    rows = [raw[off + r * stride: off + (r + 1) * stride] for r in range(h)]
+    data = b"".join(reversed(rows))
+    write(TEXTURE, bmp_header(w, -h, 24, len(data)) + data)(level)
+
+
+def texture_8_bit(level):
+    _, _, w, h = read_bmp24(level)
+    palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    data = bytes((x ^ y) & 0xFF for y in range(h) for x in range((w + 3) // 4 * 4))
+    write(TEXTURE, bmp_header(w, h, 8, len(data), palette) + data)(level)
+
+
+def texture_truncated(level):
+    raw, _, _, _ = read_bmp24(level)
+    write(TEXTURE, raw[:1000])(level)
+
+
+def light_list_fifo(level):
+    os.remove(os.path.join(level, "ligths.txt"))
+    os.mkfifo(os.path.join(level, "ligths.txt"))
+
+
+def huge_sparse_config(level):
+    os.truncate(os.path.join(level, "VXcfg.txt"), (1 << 30) + 1)
+
+
+# Runs to the window ("runs", with the "Invalid Bitmap" boxes shown first),
+# or stops at startup with the error box ("error", its text the last line on
+# stderr, a full stop added).
+ROWS = [
+    # name, breakage, outcome, what stderr ends with (error) or holds (runs)
+    ("VXcfg.txt missing: keys and video keep defaults, the player reader fails",
+     remove("VXcfg.txt"), "error", "File not found."),
+    ("scene file missing", remove(SCENE), "error", "File not found."),
+    ("texture missing", remove(TEXTURE), "error", "File not found."),
+    ("light list missing", remove("ligths.txt"), "error", "File not found."),
+    ("body missing", remove(os.path.join("meshes", "boll.gms")), "error", "File not found."),
+    ("font missing", remove("font.bmp"), "error", "Cannot open file font.bmp."),
+    ("key value not a number", replace_text("VXcfg.txt", "/BN_PREJK #32", "/BN_PREJK #sp"),
+     "error", "Invalid numeric input."),
+    ("video value not a number", replace_text("VXcfg.txt", "/SET_MAGL 9729", "/SET_MAGL linear"),
+     "error", "Invalid numeric input."),
+    ("player value not a number", replace_text("VXcfg.txt", "/set_grv 0 0 0.15", "/set_grv 0 0 0,15"),
+     "error", "Invalid numeric input."),
+    ("mesh vertex index out of range", index_out_of_range, "error",
+     "triangle 1 uses vertex 9999, but the mesh has 242 vertices."),
+    ("mesh block cut short in a triangle line", truncate_in_triangles, "error",
+     "triangle 4 uses vertex 0, but the mesh has 242 vertices."),
+    ("negative vertex count", set_vertex_count("-5"), "error", "Range check error."),
+    ("huge vertex count", set_vertex_count("2000000000"), "error", "Out of memory."),
+    ("more '{' lines than blocks: the extra meshes read empty", extra_braces, "runs", ""),
+    ("texture cut short", texture_truncated, "error",
+     "pixel data is shorter than a 256 x 256 picture needs."),
+    ("texture shorter than its headers", write(TEXTURE, b"BM" + bytes(18)), "error",
+     "Read beyond end of file."),
+    ("texture stored top-down", texture_top_down, "runs", ""),
+    ("texture with 8 bits a pixel", texture_8_bit, "runs", "Error: Invalid Bitmap"),
+    ("texture not a BMP", write(TEXTURE, b"just some text\n" * 10), "runs", "Error: Invalid Bitmap"),
+    ("font not an image", write("font.bmp", b"just some text\n"), "error", "Cannot open file font.bmp."),
+    ("font header claiming 30000 x 30000 pixels",
+     write("font.bmp", bmp_header(30000, 30000, 32, 0)), "error",
+     "Cannot open file font.bmp: the picture is 30000 x 30000 pixels, more than the 67108864 "
+     "pixels a bitmap may have."),
+    ("light list with a letter in a number", replace_text("ligths.txt", "128 128 160", "128 128 1x60"),
+     "error", "Invalid numeric input."),
+    ("light list is a FIFO: refused, not waited on", light_list_fifo, "error", "File access denied."),
+    ("configuration of 1 GiB and a byte (sparse)", huge_sparse_config, "error",
+     "Out of memory: VXcfg.txt is 1073741825 bytes long, more than the 1024 MiB a text file may "
+     "have."),
+]
+
+
+class BadFilesTest(unittest.TestCase):
+    def test_each_bad_file_gets_a_clear_message_and_a_clean_exit(self):
+        for name, breakage, outcome, text in ROWS:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                level = vx.copy_level(tmp)
+                breakage(level)
+                before = vx.list_files(level)
+                self.old_boxes = {b[0] for b in vx.message_boxes() + vx.message_boxes("Error")}
+                engine = vx.Engine(level)
+                try:
+                    if outcome == "error":
+                        self.check_error(engine, text)
+                    else:
+                        self.check_runs(engine, text)
+                finally:
+                    # A box lives in a child process of its own (SDL forks
+                    # for it): dismiss what a failed row left before killing.
+                    for _ in range(5):
+                        left = self.boxes() + self.boxes("Error")
+                        if not left:
+                            break
+                        vx.dismiss_box(left[0])
+                        time.sleep(0.3)
+                    engine.kill()
+                self.assertEqual(vx.list_files(level), before, "files written")
+
+    def boxes(self, caption=vx.CAPTION):
+        """Boxes of this row's run only."""
+        return [b for b in vx.message_boxes(caption) if b[0] not in self.old_boxes]
+
+    def check_error(self, engine, text):
+        boxes = vx.wait_until(lambda: self.boxes() or engine.proc.poll() is not None, 60)
+        self.assertTrue(boxes, "neither a box nor an exit; stderr: " + engine.stderr())
+        self.assertIsInstance(boxes, list, "ended without a box; stderr: " + engine.stderr())
+        self.assertEqual(self.boxes("Error"), [], "an 'Invalid Bitmap' box as well")
+        last = engine.stderr().strip().splitlines()[-1]
+        self.assertTrue(last.endswith(text), "stderr ends with %r, not %r" % (last, text))
+        self.assertEqual(vx.visible_windows(), [], "a frame before the box was dismissed")
+        vx.dismiss_box(boxes[0])
+        self.assertNotEqual(engine.wait_exit(), 0)
+
+    def check_runs(self, engine, text):
+        # Each "Invalid Bitmap" box holds startup until it is dismissed.
+        shown = 0
+        while True:
+            state = vx.wait_until(lambda: self.boxes("Error") or
+                                  vx.visible_windows() or engine.proc.poll() is not None, 60)
+            self.assertTrue(state, "neither a box nor a window; stderr: " + engine.stderr())
+            boxes = self.boxes("Error")
+            if not boxes:
+                break
+            shown += 1
+            vx.dismiss_box(boxes[0])
+            vx.wait_until(lambda: not self.boxes("Error"), 10)
+        self.assertIsNone(engine.proc.poll(), "ended early; stderr: " + engine.stderr())
+        self.assertEqual(shown, 1 if text else 0, engine.stderr())
+        engine.wait_window()
+        self.assertEqual(self.boxes() + self.boxes("Error"), [], engine.stderr())
+        if text:
+            self.assertIn(text, engine.stderr())
+        engine.terminate()
+        self.assertEqual(engine.wait_exit(), 0, engine.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
