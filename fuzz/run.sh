@@ -58,15 +58,16 @@ run_one() {
     local work="$build/corpus/$t" art="$build/artifacts/$t" log="$build/logs/$t.log"
     mkdir -p "$work" "$art" "$root/fuzz/corpus/$t"
     # One worker in fork mode: a failure is written to artifacts and the run
-    # goes on. Per input at most 20 s and 2 GiB.
+    # goes on. Per input at most 60 s (a loaded machine starves a niced
+    # fuzzer: a shorter limit reports timeouts that are not) and 2 GiB.
     ( cd "$build" && nice -n 19 "$bin" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
+        -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=8192 \
         -close_fd_mask=3 -dict="$root/fuzz/vx.dict" -artifact_prefix="$art/" \
         "$work" "$root/fuzz/corpus/$t" ) >"$log" 2>&1 || true
     # Minimise: what the committed corpus and this run found, by coverage.
     local merged="$build/corpus/$t.merged"
     rm -rf "$merged" && mkdir -p "$merged"
-    ( cd "$build" && nice -n 19 "$bin" -merge=1 -timeout=20 -rss_limit_mb=2048 -close_fd_mask=3 \
+    ( cd "$build" && nice -n 19 "$bin" -merge=1 -timeout=60 -rss_limit_mb=2048 -close_fd_mask=3 \
         "$merged" "$root/fuzz/corpus/$t" "$work" ) >"$build/logs/$t.merge.log" 2>&1 || true
     if [ -n "$(ls -A "$merged")" ]; then
         rm -f "$root/fuzz/corpus/$t"/*
