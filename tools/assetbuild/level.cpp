@@ -135,14 +135,14 @@ Level BuildDefaultLevel() {
     b.Ramp("Ramp", 192, 320, 528, 752, 0, 64, 1, +1);
 
     // Room B, the upper hall: floor at 64, four heavy pillars through the
-    // ceiling, a dais with an altar against the north wall.
+    // ceiling, a dais with an altar a ball's width from the north wall.
     b.Room("B", 0, 512, 768, 1280, 64, 256, {{'S', 192, 320, door}, {'E', 960, 1088, door}});
     b.Box("B pillar SW", F, 120, 168, 888, 936, 56, 288);
     b.Box("B pillar SE", F, 344, 392, 888, 936, 56, 288);
     b.Box("B pillar NW", F, 120, 168, 1112, 1160, 56, 288);
     b.Box("B pillar NE", F, 344, 392, 1112, 1160, 56, 288);
     b.Box("B dais", F, 160, 352, 1216, 1280, 48, 80);
-    b.Box("B altar", F, 224, 288, 1232, 1264, 72, 104);
+    b.Box("B altar", F, 224, 288, 1216, 1248, 72, 104);
 
     // Corridor 2: from B's east doorway down four steps of 16 to room C.
     // Each step is a box from the corridor floor up to its tread, reaching
@@ -174,8 +174,8 @@ Level BuildDefaultLevel() {
     b.Box("D pillar NE", F, 1136, 1168, 368, 400, -8, 200);
     b.Box("D plinth", F, 992, 1056, 224, 288, -8, 16);
     b.Box("D obelisk", F, 1008, 1040, 240, 272, 8, 144);
-    b.Box("D crate", F, 1184, 1264, 16, 64, -8, 32);
-    b.Box("D crate on crate", F, 1200, 1248, 24, 56, 24, 56);
+    b.Box("D crate", F, 1168, 1248, 32, 80, -8, 32);
+    b.Box("D crate on crate", F, 1184, 1232, 40, 72, 24, 56);
 
     // Corridor 4: from D's west doorway back to room A.
     b.Corridor("West corridor", 528, 752, 192, 320, 0, door);
