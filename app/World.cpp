@@ -50,6 +50,7 @@ void LoadLevel(World& w, const TGLMultiMesh1::TextureLoader& loadTexture, const 
     if (progress) progress("removing hidden triangles", 0, w.TrianglesLoaded);
     // step 10
     w.Scene.RemoveHiddenTriangles();
+    w.Scene.BuildCollisionIndexes();  // the meshes' geometry is final from here on
     // step 11
     for (unsigned i = 0; i < w.Scene.MeshCount; ++i) w.Scene.Meshes[i].ScaleTexCoords(0.015625f, 0.015625f);
     // step 12

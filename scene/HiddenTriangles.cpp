@@ -1,7 +1,39 @@
 // Removal of enclosed triangles: every triangle whose three corners all lie
 // inside another mesh of the scene (each mesh taken as a convex solid bounded
 // by the planes of its triangles, front sides outward) is dropped at startup.
+//
+// RemoveHiddenTriangles and RemoveHiddenTrianglesScan drop exactly the same
+// triangles. The fast one relies on these facts of the point test:
+//   - It is an AND over the mesh's planes of a pure function of the point, so
+//     the planes may be tried in any order, and two triangles whose plane
+//     tests agree for every point need to be tried once. For a finite point
+//     (coordinates below 2^100, so no difference overflows) a normal
+//     component of zero contributes only a signed zero, which never decides
+//     "> 0": two planes agree when their normals agree and their plane points
+//     agree in the axes where the normal is not zero. A subdivided box face
+//     thus collapses to one plane, whatever its triangle count.
+//   - A plane with a NaN normal component never puts a point in front.
+//   - A plane with normal exactly (+-1, 0, 0) (or the like for Y, Z) puts p in
+//     front exactly when p.x > C.x (or p.x < C.x): the difference of two floats
+//     is either zero or at least the smallest float, and keeps its sign. These
+//     planes bound a box outside which no finite point is inside the mesh, so
+//     only triangles of the other mesh lying wholly in that box need testing.
+//     A mesh without such planes gets an unbounded box (every triangle is
+//     tested), never a wrong one.
+//   - Results per (enclosing mesh, point) are reused for every triangle that
+//     shares the vertex.
+// Points or planes with non-finite or huge coordinates go through
+// ContainsPoint itself.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
 #include "geometry/genom.h"
+#include "scene/BoxBVH.h"
 #include "scene/Mesh.h"
 #include "scene/Multimesh.h"
 
@@ -14,31 +46,168 @@ bool TGLMesh1::ContainsPoint(const TVector3f& Point) const {
     return true;
 }
 
-void TGLMultiMesh1::RemoveHiddenTriangles() {
-    // Mark: everything is kept until some other mesh encloses it.
-    for (TGLMesh1& M : Meshes)
-        M.KeepFlags.assign(static_cast<std::size_t>(M.TriangleCount > 0 ? M.TriangleCount : 0), 1);
+namespace {
 
-    // Test every ordered pair. Flags only go from 1 to 0 and the enclosing
-    // mesh's flags are never read, so the order of the pairs does not matter.
-    for (const TGLMesh1& A : Meshes) {
-        for (TGLMesh1& B : Meshes) {
-            if (!BoxesOverlap(A.MaxX, A.MaxY, A.MaxZ, A.MinX, A.MinY, A.MinZ, B.MaxX, B.MaxY,
-                              B.MaxZ, B.MinX, B.MinY, B.MinZ))
-                continue;
-            if (&A == &B) continue;
-            for (int32_t t = 0; t < B.TriangleCount; ++t) {
-                if (B.KeepFlags[t] != 1) continue;
-                const TTriIndex& Face = B.Faces[t];
-                if (A.ContainsPoint(B.Vertices[Face[0]]) && A.ContainsPoint(B.Vertices[Face[1]]) &&
-                    A.ContainsPoint(B.Vertices[Face[2]]))
-                    B.KeepFlags[t] = 0;
-            }
+constexpr float kLimit = 0x1p100f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+bool Bounded(const TVector3f& P) {
+    return std::fabs(P.X) <= kLimit && std::fabs(P.Y) <= kLimit && std::fabs(P.Z) <= kLimit;
+}
+
+// A mesh as the enclosing one: its distinct plane tests.
+struct Container {
+    bool Exact = true;  // every plane usable as below; else ContainsPoint is used
+    struct Plane {
+        TVector3f Point, Normal;
+    };
+    std::vector<Plane> Planes;
+    float Lo[3] = {-kInf, -kInf, -kInf};  // no finite point outside is inside the mesh
+    float Hi[3] = {kInf, kInf, kInf};
+};
+
+Container MakeContainer(const TGLMesh1& M) {
+    Container C;
+    for (int32_t i = 0; i < M.TriangleCount; ++i) {
+        const TVector3f& N = M.FaceNormals[i];
+        if (std::isnan(N.X) || std::isnan(N.Y) || std::isnan(N.Z)) continue;  // never in front
+        const TVector3f& P = M.Vertices[M.Faces[i][2]];
+        if (!Bounded(P) || std::isinf(N.X) || std::isinf(N.Y) || std::isinf(N.Z)) {
+            C.Exact = false;
+            return C;
+        }
+        // Zero components: drop their sign and the plane point's coordinate.
+        Container::Plane K;
+        K.Normal = {N.X == 0 ? 0.0f : N.X, N.Y == 0 ? 0.0f : N.Y, N.Z == 0 ? 0.0f : N.Z};
+        K.Point = {N.X == 0 ? 0.0f : P.X, N.Y == 0 ? 0.0f : P.Y, N.Z == 0 ? 0.0f : P.Z};
+        C.Planes.push_back(K);
+    }
+    auto Bits = [](const Container::Plane& K) {
+        std::array<uint32_t, 6> B;
+        std::memcpy(B.data(), &K.Normal, 12);
+        std::memcpy(B.data() + 3, &K.Point, 12);
+        return B;
+    };
+    std::sort(C.Planes.begin(), C.Planes.end(),
+              [&](const Container::Plane& A, const Container::Plane& B) { return Bits(A) < Bits(B); });
+    C.Planes.erase(std::unique(C.Planes.begin(), C.Planes.end(),
+                               [&](const Container::Plane& A, const Container::Plane& B) {
+                                   return Bits(A) == Bits(B);
+                               }),
+                   C.Planes.end());
+    for (const Container::Plane& K : C.Planes) {
+        const float N[3] = {K.Normal.X, K.Normal.Y, K.Normal.Z};
+        const float P[3] = {K.Point.X, K.Point.Y, K.Point.Z};
+        for (int a = 0; a < 3; ++a) {
+            const int b = (a + 1) % 3, c = (a + 2) % 3;
+            if (N[b] != 0 || N[c] != 0) continue;
+            if (N[a] == 1) C.Hi[a] = std::min(C.Hi[a], P[a]);
+            if (N[a] == -1) C.Lo[a] = std::max(C.Lo[a], P[a]);
         }
     }
+    return C;
+}
 
-    // Delete: DeleteTriangle moves the last triangle (with its flag) into t,
-    // so t is tested again until it holds a kept one.
+// A mesh as the enclosed one: a tree over the boxes of its triangles with
+// finite, bounded corners; the others are tested whatever the box.
+struct Inner {
+    vx::BoxBVH Tree;
+    std::vector<uint32_t> Odd;
+};
+
+Inner MakeInner(const TGLMesh1& M) {
+    Inner I;
+    std::vector<vx::FloatBox> Boxes;
+    std::vector<uint32_t> Ids;
+    for (int32_t t = 0; t < M.TriangleCount; ++t) {
+        const TTriIndex& F = M.Faces[t];
+        const TVector3f* V[3] = {&M.Vertices[F[0]], &M.Vertices[F[1]], &M.Vertices[F[2]]};
+        if (!Bounded(*V[0]) || !Bounded(*V[1]) || !Bounded(*V[2])) {
+            I.Odd.push_back(uint32_t(t));
+            continue;
+        }
+        vx::FloatBox B;
+        for (int c = 0; c < 3; ++c) {
+            const float X0 = (&V[0]->X)[c], X1 = (&V[1]->X)[c], X2 = (&V[2]->X)[c];
+            B.Lo[c] = std::min({X0, X1, X2});
+            B.Hi[c] = std::max({X0, X1, X2});
+        }
+        Boxes.push_back(B);
+        Ids.push_back(uint32_t(t));
+    }
+    I.Tree.Build(Boxes, Ids);
+    return I;
+}
+
+class PairTest {
+public:
+    explicit PairTest(std::size_t MaxVertices) : Stamp(MaxVertices, 0), Value(MaxVertices, 0) {}
+
+    // Marks the triangles of B that A encloses.
+    void Run(const TGLMesh1& A, const Container& CA, TGLMesh1& B, const Inner& IB) {
+        ++Pass;
+        Hint = 0;
+        auto Test = [&](uint32_t t) {
+            if (B.KeepFlags[t] != 1) return;
+            const TTriIndex& F = B.Faces[t];
+            if (Inside(A, CA, B, F[0]) && Inside(A, CA, B, F[1]) && Inside(A, CA, B, F[2]))
+                B.KeepFlags[t] = 0;
+        };
+        IB.Tree.Query(
+            [&](const vx::FloatBox& Box) {
+                for (int c = 0; c < 3; ++c)
+                    if (Box.Hi[c] < CA.Lo[c] || Box.Lo[c] > CA.Hi[c]) return false;
+                return true;
+            },
+            [&](uint32_t t, const vx::FloatBox& Box) {
+                for (int c = 0; c < 3; ++c)
+                    if (Box.Lo[c] < CA.Lo[c] || Box.Hi[c] > CA.Hi[c]) return;
+                Test(t);
+            });
+        for (const uint32_t t : IB.Odd) Test(t);
+    }
+
+private:
+    bool Inside(const TGLMesh1& A, const Container& CA, const TGLMesh1& B, int32_t v) {
+        if (Stamp[v] == Pass) return Value[v] != 0;
+        const TVector3f& P = B.Vertices[v];
+        bool In;
+        if (!Bounded(P)) {
+            In = A.ContainsPoint(P);
+        } else {
+            In = true;
+            // The plane that rejected the last point is likely to reject this one.
+            const std::size_t N = CA.Planes.size();
+            for (std::size_t k = 0; k < N; ++k) {
+                const std::size_t j = (Hint + k) % N;
+                const Container::Plane& K = CA.Planes[j];
+                if (PlaneSide(K.Point, K.Normal, P) > 0) {
+                    In = false;
+                    Hint = j;
+                    break;
+                }
+            }
+        }
+        Stamp[v] = Pass;
+        Value[v] = In ? 1 : 0;
+        return In;
+    }
+
+    std::vector<uint32_t> Stamp;
+    std::vector<uint8_t> Value;
+    uint32_t Pass = 0;
+    std::size_t Hint = 0;
+};
+
+// The mark and delete steps both removals share.
+void MarkAll(std::vector<TGLMesh1>& Meshes) {
+    for (TGLMesh1& M : Meshes)
+        M.KeepFlags.assign(static_cast<std::size_t>(M.TriangleCount > 0 ? M.TriangleCount : 0), 1);
+}
+
+void DeleteMarked(std::vector<TGLMesh1>& Meshes) {
+    // DeleteTriangle moves the last triangle (with its flag) into t, so t is
+    // tested again until it holds a kept one.
     for (TGLMesh1& M : Meshes) {
         for (int32_t t = 0; t < M.TriangleCount; ++t) {
             while (t < M.TriangleCount && M.KeepFlags[t] == 0)
@@ -47,4 +216,91 @@ void TGLMultiMesh1::RemoveHiddenTriangles() {
         // The bounds still cover every vertex, used or not: they come out as before.
         M.ComputeBounds();
     }
+}
+
+bool MeshBoxesOverlap(const TGLMesh1& A, const TGLMesh1& B) {
+    return BoxesOverlap(A.MaxX, A.MaxY, A.MaxZ, A.MinX, A.MinY, A.MinZ, B.MaxX, B.MaxY, B.MaxZ,
+                        B.MinX, B.MinY, B.MinZ);
+}
+
+void TestPairScan(const TGLMesh1& A, TGLMesh1& B) {
+    for (int32_t t = 0; t < B.TriangleCount; ++t) {
+        if (B.KeepFlags[t] != 1) continue;
+        const TTriIndex& Face = B.Faces[t];
+        if (A.ContainsPoint(B.Vertices[Face[0]]) && A.ContainsPoint(B.Vertices[Face[1]]) &&
+            A.ContainsPoint(B.Vertices[Face[2]]))
+            B.KeepFlags[t] = 0;
+    }
+}
+
+}  // namespace
+
+void TGLMultiMesh1::RemoveHiddenTriangles() {
+    MarkAll(Meshes);
+
+    // Pairs whose boxes overlap: sweep over the meshes sorted by their low X;
+    // a mesh with a NaN bound is paired with every other one and left to
+    // BoxesOverlap (which a NaN never makes false on that axis).
+    const std::size_t Count = Meshes.size();
+    auto LowX = [&](std::size_t i) { return std::min(Meshes[i].MinX, Meshes[i].MaxX); };
+    auto HighX = [&](std::size_t i) { return std::max(Meshes[i].MinX, Meshes[i].MaxX); };
+    std::vector<std::size_t> ByLowX;
+    std::vector<bool> HasNan(Count, false);
+    for (std::size_t i = 0; i < Count; ++i) {
+        const TGLMesh1& M = Meshes[i];
+        HasNan[i] = std::isnan(M.MinX) || std::isnan(M.MaxX) || std::isnan(M.MinY) ||
+                    std::isnan(M.MaxY) || std::isnan(M.MinZ) || std::isnan(M.MaxZ);
+        if (!HasNan[i]) ByLowX.push_back(i);
+    }
+    std::sort(ByLowX.begin(), ByLowX.end(), [&](std::size_t a, std::size_t b) {
+        return LowX(a) < LowX(b) || (LowX(a) == LowX(b) && a < b);
+    });
+    std::vector<std::pair<std::size_t, std::size_t>> Pairs;  // (enclosing, enclosed)
+    auto Consider = [&](std::size_t a, std::size_t b) {
+        if (!MeshBoxesOverlap(Meshes[a], Meshes[b])) return;
+        Pairs.push_back({a, b});
+        Pairs.push_back({b, a});
+    };
+    for (std::size_t x = 0; x < ByLowX.size(); ++x)
+        for (std::size_t y = x + 1; y < ByLowX.size() && LowX(ByLowX[y]) <= HighX(ByLowX[x]); ++y)
+            Consider(ByLowX[x], ByLowX[y]);
+    for (std::size_t u = 0; u < Count; ++u) {
+        if (!HasNan[u]) continue;
+        for (std::size_t i = 0; i < Count; ++i)
+            if (i != u && !(HasNan[i] && i < u)) Consider(u, i);
+    }
+
+    std::size_t MaxVertices = 0;
+    for (const TGLMesh1& M : Meshes) MaxVertices = std::max(MaxVertices, M.Vertices.size());
+    std::vector<std::unique_ptr<Container>> Containers(Count);
+    std::vector<std::unique_ptr<Inner>> Inners(Count);
+    PairTest Test(MaxVertices);
+    for (const auto& [a, b] : Pairs) {
+        const TGLMesh1& A = Meshes[a];
+        TGLMesh1& B = Meshes[b];
+        if (!Containers[a]) Containers[a] = std::make_unique<Container>(MakeContainer(A));
+        const Container& CA = *Containers[a];
+        if (!CA.Exact) {
+            TestPairScan(A, B);
+            continue;
+        }
+        if (!Inners[b]) Inners[b] = std::make_unique<Inner>(MakeInner(B));
+        Test.Run(A, CA, B, *Inners[b]);
+    }
+
+    DeleteMarked(Meshes);
+}
+
+void TGLMultiMesh1::RemoveHiddenTrianglesScan() {
+    MarkAll(Meshes);
+    // Test every ordered pair. Flags only go from 1 to 0 and the enclosing
+    // mesh's flags are never read, so the order of the pairs does not matter.
+    for (const TGLMesh1& A : Meshes) {
+        for (TGLMesh1& B : Meshes) {
+            if (!MeshBoxesOverlap(A, B)) continue;
+            if (&A == &B) continue;
+            TestPairScan(A, B);
+        }
+    }
+    DeleteMarked(Meshes);
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 
 struct GlApi;
 class TGLligths;
+class MeshBVH;
 
 namespace vx {
 class TextReader;
@@ -69,6 +71,10 @@ public:
     // the player body reuses the entries as contact marks.
     std::vector<uint8_t> VertexMarks;
     std::vector<uint8_t> KeepFlags;  // 1 keep, 0 drop (hidden-triangle removal)
+    // Collision index (scene/MeshBVH.h), built by BuildCollisionIndex once the
+    // geometry is final; shared by copies of the mesh, immutable. Empty until
+    // then, and never built for the player body.
+    std::shared_ptr<const MeshBVH> CollisionIndex;
 
     // Reads one block from the reader's position, then computes face normals,
     // vertex normals and bounds. Rejects (vx::VxError) a vertex index outside
@@ -99,9 +105,18 @@ public:
 
     // First triangle in mesh order whose plane the segment crosses strictly
     // between the ends in Z and that contains the crossing in all three axis
-    // projections. Point is changed only on a hit.
+    // projections. Point is changed only on a hit. Uses CollisionIndex when
+    // there is one that still matches the mesh (same result, found faster),
+    // otherwise IntersectSegmentScan.
     void IntersectSegment(bool& Hit, TVector3f& Point, double StartX, double StartY, double StartZ,
                           double EndX, double EndY, double EndZ) const;
+    // The same test as a scan of every triangle in order.
+    void IntersectSegmentScan(bool& Hit, TVector3f& Point, double StartX, double StartY,
+                              double StartZ, double EndX, double EndY, double EndZ) const;
+    // (Re)builds CollisionIndex from the current vertices, faces and face
+    // normals. Editing any of them in place afterwards needs a rebuild; a
+    // change of count or of array storage is noticed and falls back to the scan.
+    void BuildCollisionIndex();
 
     // Bakes every triangle's lightmap. For each triangle in order the sink gets
     // the finished image and the texture object to fill (it uploads it in the

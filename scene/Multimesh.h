@@ -54,6 +54,12 @@ public:
     // box overlaps (or touches) its own mesh's box, then recomputes each
     // mesh's bounds (which come out unchanged). Vertex normals are kept.
     void RemoveHiddenTriangles();
+    // The same removal, straightforwardly: every ordered pair, every triangle,
+    // every plane. Kept for comparison; leaves exactly the same meshes.
+    void RemoveHiddenTrianglesScan();
+    // Builds every mesh's collision index (TGLMesh1::BuildCollisionIndex);
+    // startup calls it once, after hidden-triangle removal.
+    void BuildCollisionIndexes();
     // Binds the texture named by the first mesh's index once and draws every
     // mesh with it.
     void Render(const GlApi& gl, bool Lightmaps, bool Textures) const;

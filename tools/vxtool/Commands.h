@@ -43,5 +43,6 @@ int RunMesh(const Args& args);
 int RunScene(const Args& args);
 int RunLightmap(const Args& args);
 int RunReplay(const Args& args);
+int RunStress(const Args& args);
 
 }  // namespace vxtool

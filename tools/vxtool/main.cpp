@@ -37,6 +37,10 @@ const Command kCommands[] = {
      "window; prints one JSON line per frame. Script lines: F down K | F up K | F char C | "
      "F mouse DX DY (K, C: one character or #code; # starts a comment line)",
      vxtool::RunReplay},
+    {"stress", "vxtool stress --triangles N [--seed S] [--data DIR] OUTDIR",
+     "write a deterministic stress level of about N triangles into OUTDIR, ready for the "
+     "program (ball, font, texture and settings copied from DIR, the bundled data folder)",
+     vxtool::RunStress},
 };
 
 void PrintHelp(std::FILE* out) {
@@ -49,7 +53,7 @@ void PrintHelp(std::FILE* out) {
 int main(int argc, char** argv) {
     vx::EnableMessageBoxes(false);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vxtool COMMAND ARGS... (commands: config, mesh, scene, lightmap, replay; vxtool --help)\n");
+        std::fprintf(stderr, "usage: vxtool COMMAND ARGS... (commands: config, mesh, scene, lightmap, replay, stress; vxtool --help)\n");
         return 2;
     }
     const std::string name = argv[1];

@@ -1,0 +1,88 @@
+#include "scene/BoxBVH.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace vx {
+namespace {
+
+FloatBox Union(const FloatBox& A, const FloatBox& B) {
+    FloatBox R;
+    for (int c = 0; c < 3; ++c) {
+        R.Lo[c] = std::min(A.Lo[c], B.Lo[c]);
+        R.Hi[c] = std::max(A.Hi[c], B.Hi[c]);
+    }
+    return R;
+}
+
+// Centre doubled (no rounding worries: only the order matters).
+inline double Centre2(const FloatBox& B, int c) { return double(B.Lo[c]) + double(B.Hi[c]); }
+
+}  // namespace
+
+void BoxBVH::Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_t>& Ids,
+                   int LeafSize) {
+    Nodes.clear();
+    Items.clear();
+    ItemBoxes.clear();
+    if (Boxes.empty()) return;
+    if (LeafSize < 1) LeafSize = 1;
+
+    std::vector<uint32_t> Order(Boxes.size());
+    std::iota(Order.begin(), Order.end(), 0u);
+    Nodes.reserve(2 * (Boxes.size() / std::size_t(LeafSize) + 1));
+
+    struct Job {
+        uint32_t NodeIndex, Begin, End;
+    };
+    std::vector<Job> Jobs;
+    Nodes.push_back(Node{});
+    Jobs.push_back({0, 0, uint32_t(Boxes.size())});
+    while (!Jobs.empty()) {
+        const Job J = Jobs.back();
+        Jobs.pop_back();
+        FloatBox Bounds = Boxes[Order[J.Begin]];
+        double CLo[3], CHi[3];
+        for (int c = 0; c < 3; ++c) CLo[c] = CHi[c] = Centre2(Bounds, c);
+        for (uint32_t k = J.Begin + 1; k < J.End; ++k) {
+            const FloatBox& B = Boxes[Order[k]];
+            Bounds = Union(Bounds, B);
+            for (int c = 0; c < 3; ++c) {
+                CLo[c] = std::min(CLo[c], Centre2(B, c));
+                CHi[c] = std::max(CHi[c], Centre2(B, c));
+            }
+        }
+        Nodes[J.NodeIndex].Box = Bounds;
+        const uint32_t Count = J.End - J.Begin;
+        int Axis = 0;
+        for (int c = 1; c < 3; ++c)
+            if (CHi[c] - CLo[c] > CHi[Axis] - CLo[Axis]) Axis = c;
+        if (Count <= uint32_t(LeafSize) || CHi[Axis] == CLo[Axis]) {
+            // Leaf (also when every centre coincides: no split would help).
+            Node& N = Nodes[J.NodeIndex];
+            N.First = uint32_t(Items.size());
+            N.Count = Count;
+            std::sort(Order.begin() + J.Begin, Order.begin() + J.End);
+            for (uint32_t k = J.Begin; k < J.End; ++k) {
+                Items.push_back(Ids.empty() ? Order[k] : Ids[Order[k]]);
+                ItemBoxes.push_back(Boxes[Order[k]]);
+            }
+            continue;
+        }
+        const uint32_t Mid = J.Begin + Count / 2;
+        std::nth_element(Order.begin() + J.Begin, Order.begin() + Mid, Order.begin() + J.End,
+                         [&](uint32_t A, uint32_t B) {
+                             const double CA = Centre2(Boxes[A], Axis), CB = Centre2(Boxes[B], Axis);
+                             return CA < CB || (CA == CB && A < B);
+                         });
+        const uint32_t Left = uint32_t(Nodes.size());
+        Nodes[J.NodeIndex].First = Left;
+        Nodes[J.NodeIndex].Count = 0;
+        Nodes.push_back(Node{});
+        Nodes.push_back(Node{});
+        Jobs.push_back({Left + 1, Mid, J.End});
+        Jobs.push_back({Left, J.Begin, Mid});
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,73 @@
+#pragma once
+// BoxBVH: a static bounding-volume hierarchy over axis-aligned float boxes.
+// Built once from a list of boxes (item i is boxes[i]); a query walks every
+// node whose box the caller's test accepts and hands each item of the leaves
+// it reaches to a visitor. The tree only narrows down: which items are really
+// wanted is the visitor's decision, so a conservative node test is enough
+// for a conservative result.
+//
+// Boxes are closed intervals per axis (Lo <= Hi). Boxes with NaN bounds must
+// not be given: a NaN would make the node tests meaningless.
+#include <cstdint>
+#include <vector>
+
+namespace vx {
+
+struct FloatBox {
+    float Lo[3] = {0, 0, 0};
+    float Hi[3] = {0, 0, 0};
+};
+
+class BoxBVH {
+public:
+    // Replaces the tree. Item k is Boxes[k], reported as Ids[k] (as k when
+    // Ids is empty; otherwise Ids has one entry per box). Leaves hold at most
+    // LeafSize items.
+    void Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_t>& Ids = {},
+               int LeafSize = 4);
+
+    bool Empty() const { return Nodes.empty(); }
+    std::size_t ItemCount() const { return Items.size(); }
+    std::size_t NodeCount() const { return Nodes.size(); }
+    std::size_t MemoryBytes() const {
+        return Nodes.capacity() * sizeof(Node) + Items.capacity() * sizeof(uint32_t) +
+               ItemBoxes.capacity() * sizeof(FloatBox);
+    }
+
+    // NodeTest(const FloatBox&) -> bool decides whether a node (or an item's
+    // own box) is worth entering; Visit(uint32_t item, const FloatBox& box) is
+    // called for every item whose own box passes NodeTest too, in the tree's
+    // order (ascending within a leaf when the ids ascend).
+    template <class NodeTest, class Visit>
+    void Query(NodeTest&& Test, Visit&& VisitItem) const {
+        if (Nodes.empty()) return;
+        uint32_t Stack[64];
+        int Top = 0;
+        Stack[Top++] = 0;
+        while (Top > 0) {
+            const Node& N = Nodes[Stack[--Top]];
+            if (!Test(N.Box)) continue;
+            if (N.Count > 0) {
+                for (uint32_t k = N.First; k < N.First + N.Count; ++k)
+                    if (Test(ItemBoxes[k])) VisitItem(Items[k], ItemBoxes[k]);
+            } else {
+                // Depth is bounded by the median split: 64 entries hold any
+                // tree of up to 2^63 items.
+                Stack[Top++] = N.First + 1;
+                Stack[Top++] = N.First;
+            }
+        }
+    }
+
+private:
+    struct Node {
+        FloatBox Box;
+        uint32_t First = 0;  // leaf: first slot in Items; inner: index of the left child
+        uint32_t Count = 0;  // leaf: number of items; 0 for an inner node
+    };
+    std::vector<Node> Nodes;
+    std::vector<uint32_t> Items;      // item numbers (or ids) in leaf order
+    std::vector<FloatBox> ItemBoxes;  // their boxes, in the same order
+};
+
+}  // namespace vx
