@@ -97,7 +97,7 @@ TTexCoord2f RemapToPage(const TTexCoord2f& Coord, const AtlasSlot& Slot, uint32_
 // sizes keep their order) and copies their texels in.
 class LightmapAtlasBuilder {
 public:
-    static constexpr uint32_t kDefaultPageSize = 2048;
+    static constexpr uint32_t kDefaultPageSize = 1024;
     static constexpr uint8_t kFillValue = 128;
 
     explicit LightmapAtlasBuilder(uint32_t PageSize = kDefaultPageSize) : pageSize_(PageSize) {}
