@@ -14,6 +14,7 @@
 #include "platform/base/error.h"
 #include "platform/base/files.h"
 #include "render/Lightmap.h"
+#include "scene/LightmapLimits.h"
 
 namespace {
 
@@ -70,6 +71,11 @@ bool Tfrmcube::FormCreate() {
             t.LoadFromBMP24(gl, path, mag, min);
         },
         report);
+    // Lightmaps that OpenGL or memory cannot hold, or that would take too
+    // long to bake, end startup here, before a texel is baked.
+    int32_t maxTextureSize = 0;
+    if (gl_.GetIntegerv) gl_.GetIntegerv(gl::MAX_TEXTURE_SIZE, &maxTextureSize);
+    vx::CheckLightmapLimits(World.Scene, World.Video.LightmapTexelSize, maxTextureSize);
     // Step 13. With ENB_ATLS on, the lightmaps of the meshes the atlas draws
     // go into the atlas instead of a texture each; its pages are uploaded
     // once baking is done.

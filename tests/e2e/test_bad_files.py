@@ -176,6 +176,14 @@ ROWS = [
     ("light list with a letter in a number", replace_text("ligths.txt", "128 128 160", "128 128 1x60"),
      "error", "Invalid numeric input."),
     ("light list is a FIFO: refused, not waited on", light_list_fifo, "error", "File access denied."),
+    ("texel size so small that a lightmap passes OpenGL's largest texture",
+     replace_text("VXcfg.txt", "/SET_KSJL 8", "/SET_KSJL 0.01"), "error",
+     "needs 32768 x 16384 texels, and OpenGL takes at most 16384 a side (SET_KSJL 0.01 world "
+     "units a texel)."),
+    ("texel size so small that the lightmaps pass 1.5 GiB",
+     replace_text("VXcfg.txt", "/SET_KSJL 8", "/SET_KSJL 0.1"), "error",
+     "Out of memory: the level's lightmaps need more than the 1536 MiB they may take together "
+     "(SET_KSJL 0.1 world units a texel)."),
     ("configuration of 1 GiB and a byte (sparse)", huge_sparse_config, "error",
      "Out of memory: VXcfg.txt is 1073741825 bytes long, more than the 1024 MiB a text file may "
      "have."),
