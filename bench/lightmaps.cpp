@@ -52,10 +52,13 @@ std::vector<Tri> FloorTriangles(std::size_t count, uint32_t seed) {
 
 // Lights above the floor (in front of every floor triangle); with Below,
 // every second one is below it instead (behind: the side test drops it).
-TGLligths Lights(std::size_t count, bool below, uint32_t seed) {
+// Level: reaching 100 to 1500 units (Intensity / Falloff), so that most
+// triangles are out of reach of most lights, as in a level; otherwise every
+// light reaches every triangle and each light is worked at every texel.
+TGLligths Lights(std::size_t count, bool below, bool level, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> pos(0, 4000), height(40, 300), intensity(150, 300),
-        falloff(0.2f, 1.5f);
+        falloff(level ? 0.2f : 0.01f, level ? 1.5f : 0.02f);
     TGLligths l;
     l.Count = uint16_t(count);
     for (std::size_t j = 0; j < count; ++j) {
@@ -81,7 +84,7 @@ void SetWorkCounters(benchmark::State& state, double texelLights) {
 // One triangle after another on one core.
 void BakeTriangles(benchmark::State& state, const std::string& variant, std::size_t lights) {
     const std::vector<Tri> tris = FloorTriangles(64, 1);
-    const TGLligths l = Lights(lights, false, 2);
+    const TGLligths l = Lights(lights, false, false, 2);
     double texelLights = 0;
     for (const Tri& t : tris) {
         const vx::LightmapImage img = vx::BakeLightmapImage(l, t.P1, t.P2, t.P3, t.Normal, 8);
@@ -103,10 +106,12 @@ void BakeTriangles(benchmark::State& state, const std::string& variant, std::siz
 }
 
 // A mesh of many triangles, half the lights behind: a plain loop over the
-// reference, a plain loop over the fast baker, and BuildLightmaps.
-void BakeMesh(benchmark::State& state, const std::string& how) {
+// reference, a plain loop over the fast baker, and BuildLightmaps. With
+// level lights most are out of reach of each triangle, which only the fast
+// baker notices: its ns_per_texel_light then counts lights it skipped.
+void BakeMesh(benchmark::State& state, const std::string& how, bool level) {
     const std::vector<Tri> tris = FloorTriangles(4000, 3);
-    const TGLligths l = Lights(32, true, 4);
+    const TGLligths l = Lights(32, true, level, 4);
     TGLMesh1 mesh;
     for (const Tri& t : tris) {
         const int32_t v = int32_t(mesh.Vertices.size());
@@ -133,8 +138,8 @@ void BakeMesh(benchmark::State& state, const std::string& how) {
         if (how == "parallel_fast") {
             mesh.BuildLightmaps(l, 0x2601, 8, 0x2703, sink);
         } else {
-            const BakeFn bake = how == "serial_reference" ? vx::BakeLightmapImage
-                                                          : vx::BakeLightmapImageFast;
+            const BakeFn fast = vx::BakeLightmapImageFast;
+            const BakeFn bake = how == "serial_reference" ? vx::BakeLightmapImage : fast;
             TTextureGL tex;
             for (const Tri& t : tris) sink(0, bake(l, t.P1, t.P2, t.P3, t.Normal, 8), tex);
         }
@@ -174,11 +179,14 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("bake/" + v + "/lights:" + std::to_string(n)).c_str(),
                                          BakeTriangles, v, n)
                 ->Unit(benchmark::kMicrosecond);
-    for (const char* how : {"serial_reference", "serial_fast", "parallel_fast"})
-        benchmark::RegisterBenchmark((std::string("mesh4000/") + how).c_str(), BakeMesh,
-                                     std::string(how))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    const char* meshes[] = {"mesh4000_all_reach", "mesh4000_level"};
+    const char* hows[] = {"serial_reference", "serial_fast", "parallel_fast"};
+    for (const char* mesh : meshes)
+        for (const char* how : hows)
+            benchmark::RegisterBenchmark((std::string(mesh) + "/" + how).c_str(), BakeMesh,
+                                         std::string(how), mesh == meshes[1])
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -188,7 +196,7 @@ int main(int argc, char** argv) {
         const auto it = reporter.nsPer.find(name);
         const auto b = reporter.nsPer.find(base);
         if (it == reporter.nsPer.end()) return;
-        std::printf("  %-32s %8.3f ns", name.c_str(), it->second);
+        std::printf("  %-40s %8.3f ns", name.c_str(), it->second);
         if (b != reporter.nsPer.end() && it->second > 0)
             std::printf("   x%.2f", b->second / it->second);
         std::printf("\n");
@@ -198,8 +206,9 @@ int main(int argc, char** argv) {
             const std::string suffix = "/lights:" + std::to_string(n);
             show("bake/" + v + suffix, "bake/reference" + suffix);
         }
-    for (const char* how : {"serial_reference", "serial_fast", "parallel_fast"})
-        show(std::string("mesh4000/") + how, "mesh4000/serial_reference");
+    for (const char* mesh : meshes)
+        for (const char* how : hows)
+            show(std::string(mesh) + "/" + how, std::string(mesh) + "/serial_reference");
     std::printf("  (%u hardware threads)\n", std::thread::hardware_concurrency());
     benchmark::Shutdown();
     return 0;

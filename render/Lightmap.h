@@ -33,5 +33,10 @@ LightmapImage BakeLightmapImage(const TGLligths& Lights, const TVector3f& P1, co
 LightmapImage BakeLightmapImageFast(const TGLligths& Lights, const TVector3f& P1,
                                     const TVector3f& P2, const TVector3f& P3,
                                     const TVector3f& Normal, float TexelSize);
+// The same into Image, reusing the capacity of its texel buffer (no
+// allocation when it is large enough). On an error Image is left unspecified.
+void BakeLightmapImageFast(LightmapImage& Image, const TGLligths& Lights, const TVector3f& P1,
+                           const TVector3f& P2, const TVector3f& P3, const TVector3f& Normal,
+                           float TexelSize);
 
 }  // namespace vx

@@ -4,7 +4,10 @@
 // - The side test depends on the triangle and the light only, so the lights
 //   that face the triangle are gathered once, into plain arrays. A light
 //   behind adds exactly 0 to a value of 60..255, which changes nothing, so
-//   leaving it out is exact.
+//   leaving it out is exact. So is leaving out a light whose contribution is
+//   0 at every texel because none lies within its reach; that is decided
+//   from the bounds of the texel points with the kernel's own roundings
+//   (OutOfReach).
 // - The texels are worked in blocks of at most kBlock, light by light over
 //   the whole block. Each texel still sees its lights in list order, so every
 //   rounded addition happens as in the reference. The inner loop over texels
@@ -180,16 +183,69 @@ BakeBlockFn BestKernel() {
     return best;
 }
 
-LightmapImage Bake(BakeBlockFn kernel, const TGLligths& Lights, const TVector3f& P1,
-                   const TVector3f& P2, const TVector3f& P3, const TVector3f& Normal,
-                   float TexelSize) {
+// Per axis, the least and greatest component of any texel's rounded point.
+// Every point component is F(Col[x] + Row[y]) (double sum, rounded to
+// float); both steps are monotone, so the extremes come from the extremes of
+// Col and Row. Valid is false when a NaN makes them meaningless.
+struct PointBounds {
+    float Lo[3] = {0, 0, 0};
+    float Hi[3] = {0, 0, 0};
+    bool Valid = true;
+};
+
+PointBounds BoundsOfPoints(const double* colX, const double* colY, const double* colZ,
+                           std::size_t W, const double* rowX, const double* rowY,
+                           const double* rowZ, std::size_t H) {
+    PointBounds b;
+    const double* col[3] = {colX, colY, colZ};
+    const double* row[3] = {rowX, rowY, rowZ};
+    for (int k = 0; k < 3; ++k) {
+        double cLo = col[k][0], cHi = col[k][0], rLo = row[k][0], rHi = row[k][0];
+        for (std::size_t x = 0; x < W; ++x) {
+            cLo = std::min(cLo, col[k][x]);
+            cHi = std::max(cHi, col[k][x]);
+            b.Valid = b.Valid && !std::isnan(col[k][x]);
+        }
+        for (std::size_t y = 0; y < H; ++y) {
+            rLo = std::min(rLo, row[k][y]);
+            rHi = std::max(rHi, row[k][y]);
+            b.Valid = b.Valid && !std::isnan(row[k][y]);
+        }
+        b.Lo[k] = RoundToFloat(cLo + rLo);
+        b.Hi[k] = RoundToFloat(cHi + rHi);
+        b.Valid = b.Valid && !std::isnan(b.Lo[k]) && !std::isnan(b.Hi[k]);
+    }
+    return b;
+}
+
+// True when the light adds 0 to every texel: the contribution at the least
+// distance that any texel point can have from it, computed with the
+// kernel's roundings, is not above 0. Each step (float difference, square of
+// its size, double sums, root, rounding, Intensity - distance * Falloff with
+// Falloff > 0) is monotone, so no texel's contribution exceeds that bound,
+// and one that is 0 or less is clamped to 0, which adds nothing. Anything
+// NaN keeps the light.
+bool OutOfReach(const PointBounds& b, const TVector3f& L, float Intensity, float Falloff) {
+    if (!b.Valid || !(Falloff > 0)) return false;
+    const float l[3] = {L.X, L.Y, L.Z};
+    double s = 0;  // (dx^2 + dy^2) + dz^2, as the kernel sums them
+    for (int k = 0; k < 3; ++k) {
+        const float d = l[k] < b.Lo[k] ? l[k] - b.Lo[k] : l[k] > b.Hi[k] ? l[k] - b.Hi[k] : 0.0f;
+        s += double(d) * double(d);
+    }
+    const float dist = RoundToFloat(std::sqrt(s));
+    const float c = RoundToFloat(double(Intensity) - double(dist) * Falloff);
+    return c <= 0;
+}
+
+void Bake(LightmapImage& img, BakeBlockFn kernel, const TGLligths& Lights, const TVector3f& P1,
+          const TVector3f& P2, const TVector3f& P3, const TVector3f& Normal, float TexelSize) {
     const Layout lay = PlanLayout(P1, P2, P3, TexelSize);
-    LightmapImage img;
     img.Width = lay.Width;
     img.Height = lay.Height;
     for (int k = 0; k < 3; ++k) img.Coords[k] = lay.Coords[k];
     const std::size_t W = lay.Width, H = lay.Height;
-    img.Texels.resize(W * H * 3);
+    img.Texels.resize(W * H * 3);  // every byte is written below
 
     // Working arrays live as long as the thread and keep their capacity, so
     // a bake allocates only its image. Their size is bounded by the largest
@@ -201,23 +257,6 @@ LightmapImage Bake(BakeBlockFn kernel, const TGLligths& Lights, const TVector3f&
         std::vector<float> Block;
     };
     thread_local Scratch scratch;
-
-    // The lights in front, in list order.
-    const std::size_t usable = UsableLights(Lights);
-    scratch.LX.clear();
-    scratch.LY.clear();
-    scratch.LZ.clear();
-    scratch.Intensity.clear();
-    scratch.Falloff.clear();
-    for (std::size_t j = 0; j < usable; ++j) {
-        const TVector3f& L = Lights.Positions[j];
-        if (!LightInFront(P1, Normal, L)) continue;
-        scratch.LX.push_back(L.X);
-        scratch.LY.push_back(L.Y);
-        scratch.LZ.push_back(L.Z);
-        scratch.Intensity.push_back(Lights.Params[j].Intensity);
-        scratch.Falloff.push_back(Lights.Params[j].Falloff);
-    }
 
     // Per column X + D * u, per row F * v, u and v rounded to float as in the
     // reference (the point at the texel's index, not its centre).
@@ -240,6 +279,27 @@ LightmapImage Bake(BakeBlockFn kernel, const TGLligths& Lights, const TVector3f&
         rowX[y] = double(lay.F.X) * v;
         rowY[y] = double(lay.F.Y) * v;
         rowZ[y] = double(lay.F.Z) * v;
+    }
+
+    // The lights that can add to a texel, in list order: those in front,
+    // less those that cannot reach any texel point.
+    const PointBounds bounds = BoundsOfPoints(colX, colY, colZ, W, rowX, rowY, rowZ, H);
+    const std::size_t usable = UsableLights(Lights);
+    scratch.LX.clear();
+    scratch.LY.clear();
+    scratch.LZ.clear();
+    scratch.Intensity.clear();
+    scratch.Falloff.clear();
+    for (std::size_t j = 0; j < usable; ++j) {
+        const TVector3f& L = Lights.Positions[j];
+        const TLightParams& lp = Lights.Params[j];
+        if (!LightInFront(P1, Normal, L) || OutOfReach(bounds, L, lp.Intensity, lp.Falloff))
+            continue;
+        scratch.LX.push_back(L.X);
+        scratch.LY.push_back(L.Y);
+        scratch.LZ.push_back(L.Z);
+        scratch.Intensity.push_back(lp.Intensity);
+        scratch.Falloff.push_back(lp.Falloff);
     }
 
     const std::size_t block = std::min(kBlock, W * H);
@@ -275,7 +335,6 @@ LightmapImage Bake(BakeBlockFn kernel, const TGLligths& Lights, const TVector3f&
             kernel(a);
         }
     }
-    return img;
 }
 
 }  // namespace
@@ -291,9 +350,12 @@ LightmapImage BakeLightmapImageWithKernel(const std::string& Kernel, const TGLli
                                           const TVector3f& P1, const TVector3f& P2,
                                           const TVector3f& P3, const TVector3f& Normal,
                                           float TexelSize) {
-    for (const Variant& v : Variants())
-        if (Kernel == v.Name && v.Runs())
-            return Bake(v.Fn, Lights, P1, P2, P3, Normal, TexelSize);
+    for (const Variant& v : Variants()) {
+        if (Kernel != v.Name || !v.Runs()) continue;
+        LightmapImage img;
+        Bake(img, v.Fn, Lights, P1, P2, P3, Normal, TexelSize);
+        return img;
+    }
     throw std::invalid_argument("no lightmap kernel \"" + Kernel + "\" on this processor");
 }
 
@@ -304,7 +366,15 @@ namespace vx {
 LightmapImage BakeLightmapImageFast(const TGLligths& Lights, const TVector3f& P1,
                                     const TVector3f& P2, const TVector3f& P3,
                                     const TVector3f& Normal, float TexelSize) {
-    return lightmap::Bake(lightmap::BestKernel(), Lights, P1, P2, P3, Normal, TexelSize);
+    LightmapImage img;
+    lightmap::Bake(img, lightmap::BestKernel(), Lights, P1, P2, P3, Normal, TexelSize);
+    return img;
+}
+
+void BakeLightmapImageFast(LightmapImage& Image, const TGLligths& Lights, const TVector3f& P1,
+                           const TVector3f& P2, const TVector3f& P3, const TVector3f& Normal,
+                           float TexelSize) {
+    lightmap::Bake(Image, lightmap::BestKernel(), Lights, P1, P2, P3, Normal, TexelSize);
 }
 
 }  // namespace vx

@@ -19,10 +19,10 @@ void TGLMesh1::BuildLightmaps(const TGLligths& Lights, [[maybe_unused]] int32_t 
     LightmapCoords.assign(n, TLightmapCoords{});
     vx::BakeInOrder(
         n,
-        [&](std::size_t i) {
+        [&](std::size_t i, vx::LightmapImage& image) {
             const TTriIndex& f = Faces[i];
-            return vx::BakeLightmapImageFast(Lights, Vertices[f[0]], Vertices[f[1]],
-                                             Vertices[f[2]], FaceNormals[i], TexelSize);
+            vx::BakeLightmapImageFast(image, Lights, Vertices[f[0]], Vertices[f[1]],
+                                      Vertices[f[2]], FaceNormals[i], TexelSize);
         },
         [&](std::size_t i, vx::LightmapImage& image) {
             for (int k = 0; k < 3; ++k) LightmapCoords[i][k] = image.Coords[k];

@@ -60,6 +60,10 @@ struct Case {
     std::vector<Light> Lights;
     int Width = 0, Height = 0;  // checked when not 0: the case covers what it says
     int All = -1;               // every texel of the reference (-1: not checked)
+    struct TexelCheck {
+        int X, Y, Value;
+    };
+    std::vector<TexelCheck> Texels = {};  // texels of the reference
 };
 
 TEST(FastBakerTest, HandMadeTrianglesMatchTheReference) {
@@ -84,6 +88,21 @@ TEST(FastBakerTest, HandMadeTrianglesMatchTheReference) {
         {"mixed lights", A, B, C, kUp, 8, MixedLights(), 16, 16},
         {"mixed lights, normal flipped", A, B, C, {0, 0, -1}, 8, MixedLights(), 16, 16},
         {"forty lights above, in and below the plane", A, B, C, kUp, 2, many, 64, 32},
+        // The texel nearest to (-100, 0, 57) is (0, 3) at (-24, 0, 0), 95 away
+        // (76, 57, 95 is a Pythagorean triple); a light reaches Intensity /
+        // Falloff. A light of constant 1 - 2^-18 brings every texel to just
+        // below 61, so the least contribution shows.
+        {"reach ends exactly at the nearest texel", A, B, C, kUp, 8,
+         {{{8, 8, 10}, 1 - 0x1p-18f, 0}, {{-100, 0, 57}, 95, 1}, {{-100, 0, 57}, 47.5f, 0.5f}},
+         16, 16, 60},
+        {"reach just past the nearest texel", A, B, C, kUp, 8,
+         {{{8, 8, 10}, 1 - 0x1p-18f, 0}, {{-100, 0, 57}, 95 + 0x1p-17f, 1}}, 16, 16, -1,
+         {{0, 3, 61}, {1, 3, 60}, {0, 2, 60}}},
+        {"reach just past the nearest texel, far from the origin", {1e5f, 1e5f, 0},
+         {1e5f + 64, 1e5f, 0}, {1e5f + 32, 1e5f + 24, 0}, kUp, 8,
+         {{{1e5f, 1e5f, 10}, 1 - 0x1p-18f, 0}, {{1e5f - 100, 1e5f, 57}, 95, 1},
+          {{1e5f - 100, 1e5f, 57}, 95 + 0x1p-17f, 1}, {{1e5f + 40, 1e5f + 200, 1}, 80, 0.7f}},
+         16, 16, -1, {{0, 3, 61}, {1, 3, 60}}},
         {"tie: the earlier edge is the base", {0, 0, 0}, {48, 14, 0}, {48, -14, 0}, kUp, 8,
          MixedLights(), 16, 16},
         {"base from P2: side test still at P1", C, A, B, {1, 0, 0}, 8, MixedLights(), 16, 16},
@@ -115,6 +134,9 @@ TEST(FastBakerTest, HandMadeTrianglesMatchTheReference) {
             if (c.All >= 0) {
                 EXPECT_EQ(img.Texels, std::vector<uint8_t>(img.Texels.size(), uint8_t(c.All)));
             }
+            for (const Case::TexelCheck& t : c.Texels)
+                EXPECT_EQ(img.Texels[(std::size_t(t.Y) * img.Width + t.X) * 3], t.Value)
+                    << "texel (" << t.X << ", " << t.Y << ")";
         }
         ExpectSameAsReference(lights, c.P1, c.P2, c.P3, c.Normal, c.TexelSize);
     }

@@ -106,17 +106,15 @@ TEST(ParallelBakeTest, BuildLightmapsReportsAnOversizedTriangleAfterTheOnesBefor
     for (std::size_t i = 0; i < k; ++i) EXPECT_EQ(seen[i], int32_t(i));
 }
 
-// An image that names its index, baked after a delay that varies with the
-// index so that the workers finish out of order.
-vx::LightmapImage Tagged(std::size_t i) {
+// Makes img (which may hold an earlier item) name its index, after a delay
+// that varies with the index so that the bakers finish out of order.
+void Tag(std::size_t i, vx::LightmapImage& img) {
     if (i % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (i % 5 == 1) std::this_thread::yield();
-    vx::LightmapImage img;
     img.Width = uint16_t(2 + i % 3);
     img.Height = 2;
     img.Texels.assign(std::size_t(img.Width) * 2 * 3, uint8_t(i));
     img.Coords[0].U = float(i);
-    return img;
 }
 
 TEST(ParallelBakeTest, BakeInOrderHandsEveryImageOverOnceInOrder) {
@@ -145,12 +143,12 @@ TEST(ParallelBakeTest, BakeInOrderHandsEveryImageOverOnceInOrder) {
         bool contentOk = true;
         vx::BakeInOrder(
             c.Count,
-            [&](std::size_t i) {
+            [&](std::size_t i, vx::LightmapImage& img) {
                 const std::size_t held = ++started - taken.load();
                 std::size_t m = mostHeld.load();
                 while (held > m && !mostHeld.compare_exchange_weak(m, held)) {
                 }
-                return Tagged(i);
+                Tag(i, img);
             },
             [&](std::size_t i, vx::LightmapImage& img) {
                 order.push_back(i);
@@ -187,9 +185,9 @@ TEST(ParallelBakeTest, BakeInOrderStopsAtTheFirstFailure) {
         try {
             vx::BakeInOrder(
                 400,
-                [&](std::size_t i) {
+                [&](std::size_t i, vx::LightmapImage& img) {
                     if (c.InBake && i == c.At) throw vx::VxError("bad " + std::to_string(i));
-                    return Tagged(i);
+                    Tag(i, img);
                 },
                 [&](std::size_t i, vx::LightmapImage&) {
                     if (!c.InBake && i == c.At) throw vx::VxError("bad " + std::to_string(i));
