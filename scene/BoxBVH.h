@@ -40,22 +40,24 @@ public:
     // order (ascending within a leaf when the ids ascend).
     template <class NodeTest, class Visit>
     void Query(NodeTest&& Test, Visit&& VisitItem) const {
-        if (Nodes.empty()) return;
+        if (Nodes.empty() || !Test(Nodes[0].Box)) return;
+        // Nodes on the stack have passed the test; children are tested
+        // before they are pushed. Depth is bounded by the median split: 64
+        // entries hold any tree of up to 2^63 items.
         uint32_t Stack[64];
         int Top = 0;
         Stack[Top++] = 0;
         while (Top > 0) {
             const Node& N = Nodes[Stack[--Top]];
-            if (!Test(N.Box)) continue;
             if (N.Count > 0) {
                 for (uint32_t k = N.First; k < N.First + N.Count; ++k)
                     if (Test(ItemBoxes[k])) VisitItem(Items[k], ItemBoxes[k]);
-            } else {
-                // Depth is bounded by the median split: 64 entries hold any
-                // tree of up to 2^63 items.
-                Stack[Top++] = N.First + 1;
-                Stack[Top++] = N.First;
+                continue;
             }
+            const bool Right = Test(Nodes[N.First + 1].Box);
+            const bool Left = Test(Nodes[N.First].Box);
+            if (Right) Stack[Top++] = N.First + 1;
+            if (Left) Stack[Top++] = N.First;
         }
     }
 

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -44,16 +45,20 @@ constexpr double kAbs = 0x1p-120;   // absolute slack for underflow
 constexpr double kRel = 0x1p-40;    // slack for the index's own double arithmetic
 constexpr float kFloatInf = std::numeric_limits<float>::infinity();
 
+// Outward rounding to float: at most one float step beyond V (infinities
+// and NaN pass through).
 float Down(double V) {
     float F = static_cast<float>(V);
-    if (double(F) > V) F = std::nextafter(F, -kFloatInf);
+    if (double(F) > V) {
+        // One float step down (the cast rounds to nearest: at most one step off).
+        uint32_t B;
+        std::memcpy(&B, &F, 4);
+        B = F > 0 ? B - 1 : F < 0 ? B + 1 : 0x80000001u;
+        std::memcpy(&F, &B, 4);
+    }
     return F;
 }
-float Up(double V) {
-    float F = static_cast<float>(V);
-    if (double(F) < V) F = std::nextafter(F, kFloatInf);
-    return F;
-}
+float Up(double V) { return -Down(-V); }
 
 bool IsNaN3(const TVector3f& V) { return std::isnan(V.X) || std::isnan(V.Y) || std::isnan(V.Z); }
 
@@ -150,6 +155,16 @@ std::vector<uint32_t>& Scratch(int Which) {
 
 }  // namespace
 
+struct MeshBVH::PlaneReach {
+    const Plane* Where = nullptr;
+    double Lo[3] = {0, 0, 0}, Hi[3] = {0, 0, 0};  // where P (triangles) or X (lines) can be
+};
+
+std::vector<MeshBVH::PlaneReach>& MeshBVH::NearPlanes() {
+    thread_local std::vector<PlaneReach> Near;
+    return Near;
+}
+
 MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
     TriangleCount = Mesh.TriangleCount;
     VertexCount = Mesh.VertexCount;
@@ -162,9 +177,17 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
     std::vector<vx::FloatBox> Boxes;
     std::vector<uint32_t> BoxIds;
     std::vector<uint32_t> LineGroupOf(std::size_t(Count) * 3, 0);
-    using GroupKey = std::tuple<int, long long, long long, long long>;
+    // Lines of one direction, main axis and (when they keep one value along
+    // that axis) plane share a group.
+    using GroupKey = std::tuple<int, long long, long long, long long, bool, double>;
     std::map<GroupKey, uint32_t> GroupIndex;
     std::vector<std::size_t> GroupSize;
+    // Axis planes met so far, with their flat triangles' in-plane boxes.
+    struct PlaneBuild {
+        std::vector<vx::FloatBox> Boxes;
+        std::vector<uint32_t> Ids, Groups;
+    };
+    std::map<std::pair<int, double>, PlaneBuild> PlaneIndex;
     for (int32_t i = 0; i < Count; ++i) {
         const Prepared T = Prepare(Mesh, i);
         if (T.What == Prepared::kSkip) {
@@ -188,18 +211,39 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
             Box.Hi[c] = Up(Hi + Slack);
             for (int k = 0; k < 3; ++k) MaxAbs[c] = std::max(MaxAbs[c], std::fabs(T.Corner[k][c]));
         }
-        Boxes.push_back(Box);
-        BoxIds.push_back(uint32_t(i));
+        const int a = T.Axis;
+        if (T.Corner[0][a] == T.Corner[1][a] && T.Corner[0][a] == T.Corner[2][a]) {
+            // In the plane "a = value": its box across a.
+            PlaneBuild& PB = PlaneIndex[{a, T.Corner[0][a]}];
+            vx::FloatBox Flat;
+            for (int c = 0, Slot = 0; c < 3; ++c)
+                if (c != a) {
+                    Flat.Lo[Slot] = Box.Lo[c];
+                    Flat.Hi[Slot] = Box.Hi[c];
+                    ++Slot;
+                }
+            PB.Boxes.push_back(Flat);
+            PB.Ids.push_back(uint32_t(i));
+        } else {
+            Boxes.push_back(Box);
+            BoxIds.push_back(uint32_t(i));
+        }
         for (int k = 0; k < 3; ++k) {
             double D[3];
             EdgeDirection(T, k, D);
+            const int q = (k + 1) % 3;
+            const bool Flat = T.Corner[q][T.Axis] == T.Corner[k][T.Axis];
             const GroupKey Key{T.Axis, std::llround(D[0] * 0x1p24), std::llround(D[1] * 0x1p24),
-                               std::llround(D[2] * 0x1p24)};
+                               std::llround(D[2] * 0x1p24), Flat, Flat ? T.Corner[k][T.Axis] : 0.0};
             auto It = GroupIndex.find(Key);
             if (It == GroupIndex.end()) {
                 It = GroupIndex.emplace(Key, uint32_t(Groups.size())).first;
                 LineGroup G;
                 G.Axis = T.Axis;
+                if (Flat)
+                    PlaneIndex[{T.Axis, T.Corner[k][T.Axis]}].Groups.push_back(uint32_t(Groups.size()));
+                else
+                    Unplaned.push_back(uint32_t(Groups.size()));
                 for (int c = 0; c < 3; ++c) G.Dir[c] = D[c];
                 // Basis across Dir: start from the axis Dir leans on least.
                 int m = 0;
@@ -298,11 +342,25 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
         Built.LineEntries += G.Entries.size();
     }
     Built.LineGroups = Groups.size();
+    // The map keeps (axis, value) order: planes come out sorted per axis.
+    for (auto& [Key, PB] : PlaneIndex) {
+        Plane P;
+        P.Axis = Key.first;
+        P.Value = Key.second;
+        P.Core.Build(PB.Boxes, PB.Ids);
+        P.Groups = std::move(PB.Groups);
+        PlaneValues[P.Axis].push_back(P.Value);
+        Planes[P.Axis].push_back(std::move(P));
+    }
+    for (int a = 0; a < 3; ++a) Built.Planes += Planes[a].size();
 
     Built.MemoryBytes = sizeof(*this) + Core.MemoryBytes() + Members.capacity() * sizeof(uint32_t) +
                         Always.capacity() * sizeof(uint32_t);
     for (const LineGroup& G : Groups)
         Built.MemoryBytes += sizeof(G) + G.Tree.MemoryBytes() + G.Entries.capacity() * sizeof(LineEntry);
+    for (int a = 0; a < 3; ++a)
+        for (const Plane& P : Planes[a])
+            Built.MemoryBytes += sizeof(P) + P.Core.MemoryBytes() + P.Groups.capacity() * sizeof(uint32_t);
 }
 
 bool MeshBVH::Matches(const TGLMesh1& Mesh) const {
@@ -377,96 +435,203 @@ void MeshBVH::IntersectSegment(const TGLMesh1& Mesh, bool& Hit, TVector3f& Point
 
     uint32_t Best = std::numeric_limits<uint32_t>::max();
     TVector3f BestPoint;
+    const double Noise = kRel * (QMax + Big) + kAbs;  // the index's own roundings, and then some
 
-    // Near a triangle: its box, widened along its normal axis by the plane
-    // bound (2) (at most the sum of the G's for any axis).
+    // Whether the probe's line S + w Delta (w in [W0, W1]) meets the box
+    // [Lo, Hi] (per axis, in double). The parameters are rounded, by at most
+    // a few units in the last place of |Lo - S| / |Delta|: in position that
+    // is far less than the kRel * Sum the callers widen every box by.
+    double InvDelta[3];
+    for (int c = 0; c < 3; ++c) InvDelta[c] = Delta[c] == 0 ? 0 : 1 / Delta[c];
+    auto SlabTest = [&](const double* Start, const double* Inv, const double* Step, const double* Lo,
+                        const double* Hi, int Axes) {
+        double T0 = W0, T1 = W1;
+        for (int c = 0; c < Axes; ++c) {
+            if (Step[c] == 0) {
+                if (Start[c] < Lo[c] || Start[c] > Hi[c]) return false;
+                continue;
+            }
+            double A = (Lo[c] - Start[c]) * Inv[c], B = (Hi[c] - Start[c]) * Inv[c];
+            if (A > B) std::swap(A, B);
+            T0 = std::max(T0, A);
+            T1 = std::min(T1, B);
+        }
+        return T0 <= T1;
+    };
+
+    std::vector<uint32_t>& Ids = Scratch(0);
+    Ids.clear();
+
+    // Near a triangle in no axis plane: its box, widened along its normal
+    // axis by the plane bound (2) (at most the sum of the G's for any axis).
     {
         const double Widen = G[0] + G[1] + G[2];
-        double Lo[3], Hi[3];
+        float Lo[3], Hi[3];
+        double Grow[3];
         for (int c = 0; c < 3; ++c) {
-            Lo[c] = QLo[c] - Widen;
-            Hi[c] = QHi[c] + Widen;
+            Lo[c] = Down(QLo[c] - Widen);
+            Hi[c] = Up(QHi[c] + Widen);
+            Grow[c] = Widen + G[c] + kRel * (Sum[c] + QMax);
         }
-        // The probe's line, for the items: S + w Delta within G of the widened box.
-        auto AlongProbe = [&](const vx::FloatBox& Box) {
-            double T0 = W0, T1 = W1;
-            for (int c = 0; c < 3; ++c) {
-                const double Grow = Widen + G[c] + kRel * (Sum[c] + QMax);
-                const double BLo = double(Box.Lo[c]) - Grow, BHi = double(Box.Hi[c]) + Grow;
-                if (Delta[c] == 0) {
-                    if (SV[c] < BLo || SV[c] > BHi) return false;
-                    continue;
+        Core.Query(
+            [&](const vx::FloatBox& Box) {
+                // Every comparison, then one branch: cheaper than early exits.
+                return (Box.Lo[0] <= Hi[0]) & (Box.Hi[0] >= Lo[0]) & (Box.Lo[1] <= Hi[1]) &
+                       (Box.Hi[1] >= Lo[1]) & (Box.Lo[2] <= Hi[2]) & (Box.Hi[2] >= Lo[2]);
+            },
+            [&](uint32_t i, const vx::FloatBox& Box) {
+                // The probe's line within G of the widened box.
+                double BLo[3], BHi[3];
+                for (int c = 0; c < 3; ++c) {
+                    BLo[c] = double(Box.Lo[c]) - Grow[c];
+                    BHi[c] = double(Box.Hi[c]) + Grow[c];
                 }
-                double A = (BLo - SV[c]) / Delta[c], B = (BHi - SV[c]) / Delta[c];
+                if (SlabTest(SV, InvDelta, Delta, BLo, BHi, 3)) Ids.push_back(i);
+            });
+    }
+
+    // Axis planes within reach of the probe. A triangle in the plane
+    // "a = v" has its normal along a, so (2) keeps P within G_a of the plane;
+    // a line in it keeps its points X at a = v, and P within the plane bound
+    // plus 3 Noise of X. Either way S_a + w Delta_a lies within Band of v,
+    // which confines w, and with it where P and X can be across a: the box
+    // R, the same for the plane's triangles and lines.
+    const double Reach = G[0] + G[1] + G[2] + 3 * Noise;
+    std::vector<PlaneReach>& Near = NearPlanes();
+    Near.clear();
+    for (int a = 0; a < 3; ++a) {
+        const std::vector<double>& V = PlaneValues[a];
+        std::size_t j = std::size_t(std::lower_bound(V.begin(), V.end(), QLo[a] - Reach) - V.begin());
+        for (; j < V.size() && V[j] <= QHi[a] + Reach; ++j) {
+            const double Value = V[j];
+            const double Band = Reach + G[a] + kRel * Sum[a];
+            double T0 = W0, T1 = W1;
+            if (Delta[a] == 0) {
+                if (std::fabs(SV[a] - Value) > Band) continue;
+            } else {
+                double A = (Value - Band - SV[a]) * InvDelta[a], B = (Value + Band - SV[a]) * InvDelta[a];
                 if (A > B) std::swap(A, B);
                 const double Pad = kRel * (std::fabs(A) + std::fabs(B) + 1);
                 T0 = std::max(T0, A - Pad);
                 T1 = std::min(T1, B + Pad);
-                if (T0 > T1) return false;
+                if (T0 > T1) continue;
             }
-            return true;
-        };
-        std::vector<uint32_t>& Ids = Scratch(0);
-        Ids.clear();
-        Core.Query(
-            [&](const vx::FloatBox& Box) {
-                for (int c = 0; c < 3; ++c)
-                    if (double(Box.Lo[c]) > Hi[c] || double(Box.Hi[c]) < Lo[c]) return false;
-                return true;
-            },
-            [&](uint32_t i, const vx::FloatBox& Box) {
-                if (AlongProbe(Box)) Ids.push_back(i);
-            });
-        TestAscending(Mesh, Ids, S, E, Best, BestPoint);
+            PlaneReach N;
+            N.Where = &Planes[a][j];
+            for (int c = 0; c < 3; ++c) {
+                if (c == a) {
+                    N.Lo[c] = N.Hi[c] = Value;
+                    continue;
+                }
+                const double P0 = SV[c] + T0 * Delta[c], P1 = SV[c] + T1 * Delta[c];
+                const double Slack = G[c] + 3 * Noise + kRel * Sum[c];
+                N.Lo[c] = std::min(P0, P1) - Slack;
+                N.Hi[c] = std::max(P0, P1) + Slack;
+                if (c == 2) {  // P.Z lies strictly between the ends' Z
+                    N.Lo[c] = std::max(N.Lo[c], double(ZLo) - 3 * Noise);
+                    N.Hi[c] = std::min(N.Hi[c], double(ZHi) + 3 * Noise);
+                }
+            }
+            if (N.Lo[0] > N.Hi[0] || N.Lo[1] > N.Hi[1] || N.Lo[2] > N.Hi[2]) continue;
+            Near.push_back(N);
+            float Lo[2], Hi[2];
+            for (int c = 0, Slot = 0; c < 3; ++c)
+                if (c != a) {
+                    Lo[Slot] = Down(N.Lo[c]);
+                    Hi[Slot] = Up(N.Hi[c]);
+                    ++Slot;
+                }
+            N.Where->Core.Query(
+                [&](const vx::FloatBox& Box) {
+                    return (Box.Lo[0] <= Hi[0]) & (Box.Hi[0] >= Lo[0]) & (Box.Lo[1] <= Hi[1]) &
+                           (Box.Hi[1] >= Lo[1]);
+                },
+                [&](uint32_t i, const vx::FloatBox&) { Ids.push_back(i); });
+        }
     }
+    TestAscending(Mesh, Ids, S, E, Best, BestPoint);
 
     // On an edge line, and on every query the triangles that cannot be
     // bounded: only those before the best found so far can change the result.
-    {
-        std::vector<uint32_t>& Ids = Scratch(1);
-        Ids.clear();
-        const double Noise = kRel * (QMax + Big) + kAbs;
-        for (const LineGroup& Grp : Groups) {
-            double Lo[3], Hi[3];
-            double Reach = 0;
-            for (int c = 0; c < 3; ++c) {
-                double Grow = 3 * Noise;
-                if (c == Grp.Axis)
-                    Grow += Grp.Ratio[0] * G[0] + Grp.Ratio[1] * G[1] + Grp.Ratio[2] * G[2];
-                Lo[c] = QLo[c] - Grow;
-                Hi[c] = QHi[c] + Grow;
-                Reach = std::max({Reach, std::fabs(Lo[c]), std::fabs(Hi[c])});
+    Ids.clear();
+    auto TakeMembers = [&](const LineGroup& Grp, uint32_t Entry) {
+        const LineEntry& L = Grp.Entries[Entry];
+        const uint32_t* First = Members.data() + L.First;
+        Ids.insert(Ids.end(), First, std::lower_bound(First, First + L.Count, Best));
+    };
+    // A line point X within reach is |t| <= 2 (Extent + Big) from the line's
+    // base point; there the line's key has moved by |t| Drift.
+    auto KeyMargin = [&](const LineGroup& Grp, double Extent) {
+        return (Grp.Drift + 4 * kRel) * 2 * (Extent + Big) + kAbs;
+    };
+    // Lines in a plane: their points within reach lie in the plane's box R.
+    for (const PlaneReach& N : Near) {
+        double Mid[3], Half[3], Extent = 0;
+        for (int c = 0; c < 3; ++c) {
+            Mid[c] = 0.5 * (N.Lo[c] + N.Hi[c]);
+            Half[c] = 0.5 * (N.Hi[c] - N.Lo[c]);
+            Extent = std::max(Extent, std::fabs(Mid[c]) + Half[c]);
+        }
+        for (const uint32_t g : N.Where->Groups) {
+            const LineGroup& Grp = Groups[g];
+            const double Margin = KeyMargin(Grp, Extent);
+            double K[2], R[2];
+            for (int e = 0; e < 2; ++e) {
+                const double* Basis = e == 0 ? Grp.E1 : Grp.E2;
+                K[e] = Basis[0] * Mid[0] + Basis[1] * Mid[1] + Basis[2] * Mid[2];
+                R[e] = std::fabs(Basis[0]) * Half[0] + std::fabs(Basis[1]) * Half[1] +
+                       std::fabs(Basis[2]) * Half[2] + Margin + kRel * std::fabs(K[e]);
             }
-            // A line point X inside the box is |t| <= 2 (Reach + Big) from the
-            // line's base point; there the line's key has moved by |t| Drift.
-            const double Margin = (Grp.Drift + 4 * kRel) * 2 * (Reach + Big) + kAbs;
-            double K1Lo = 0, K1Hi = 0, K2Lo = 0, K2Hi = 0;
-            for (int c = 0; c < 3; ++c) {
-                const double Mid = 0.5 * (Lo[c] + Hi[c]), Half = 0.5 * (Hi[c] - Lo[c]);
-                K1Lo += Grp.E1[c] * Mid - std::fabs(Grp.E1[c]) * Half;
-                K1Hi += Grp.E1[c] * Mid + std::fabs(Grp.E1[c]) * Half;
-                K2Lo += Grp.E2[c] * Mid - std::fabs(Grp.E2[c]) * Half;
-                K2Hi += Grp.E2[c] * Mid + std::fabs(Grp.E2[c]) * Half;
-            }
-            K1Lo -= Margin;
-            K1Hi += Margin;
-            K2Lo -= Margin;
-            K2Hi += Margin;
+            const float Lo0 = Down(K[0] - R[0]), Hi0 = Up(K[0] + R[0]);
+            const float Lo1 = Down(K[1] - R[1]), Hi1 = Up(K[1] + R[1]);
             Grp.Tree.Query(
                 [&](const vx::FloatBox& Box) {
-                    return !(double(Box.Lo[0]) > K1Hi || double(Box.Hi[0]) < K1Lo ||
-                             double(Box.Lo[1]) > K2Hi || double(Box.Hi[1]) < K2Lo);
+                    return (Box.Lo[0] <= Hi0) & (Box.Hi[0] >= Lo0) & (Box.Lo[1] <= Hi1) &
+                           (Box.Hi[1] >= Lo1);
                 },
-                [&](uint32_t Entry, const vx::FloatBox&) {
-                    const LineEntry& L = Grp.Entries[Entry];
-                    const uint32_t* First = Members.data() + L.First;
-                    const uint32_t* End = std::lower_bound(First, First + L.Count, Best);
-                    Ids.insert(Ids.end(), First, End);
-                });
+                [&](uint32_t Entry, const vx::FloatBox&) { TakeMembers(Grp, Entry); });
         }
-        Ids.insert(Ids.end(), Always.begin(), std::lower_bound(Always.begin(), Always.end(), Best));
-        TestAscending(Mesh, Ids, S, E, Best, BestPoint);
     }
+    // Other lines: P is within 3 Noise of the thick line across its
+    // projection, within the plane bound (2) along the group's normal axis,
+    // and within G of the probe's line (1); test the probe's path across the
+    // group's direction, key(S + w Delta), against the entries.
+    for (const uint32_t g : Unplaned) {
+        const LineGroup& Grp = Groups[g];
+        const double Across = Grp.Ratio[0] * G[0] + Grp.Ratio[1] * G[1] + Grp.Ratio[2] * G[2];
+        const double Margin = KeyMargin(Grp, QMax + Across + 3 * Noise);
+        double SK[2] = {0, 0}, DK[2] = {0, 0}, RK[2] = {Margin, Margin};
+        for (int c = 0; c < 3; ++c) {
+            const double Wide = 3 * Noise + G[c] + kRel * Sum[c] + (c == Grp.Axis ? Across : 0);
+            SK[0] += Grp.E1[c] * SV[c];
+            DK[0] += Grp.E1[c] * Delta[c];
+            SK[1] += Grp.E2[c] * SV[c];
+            DK[1] += Grp.E2[c] * Delta[c];
+            RK[0] += std::fabs(Grp.E1[c]) * Wide;
+            RK[1] += std::fabs(Grp.E2[c]) * Wide;
+        }
+        float PLo[2], PHi[2];
+        double IK[2];
+        for (int k = 0; k < 2; ++k) {
+            const double A = SK[k] + W0 * DK[k], B = SK[k] + W1 * DK[k];
+            const double Pad = RK[k] + kRel * (std::fabs(A) + std::fabs(B));
+            PLo[k] = Down(std::min(A, B) - Pad);
+            PHi[k] = Up(std::max(A, B) + Pad);
+            IK[k] = DK[k] == 0 ? 0 : 1 / DK[k];
+        }
+        Grp.Tree.Query(
+            [&](const vx::FloatBox& Box) {
+                return (Box.Lo[0] <= PHi[0]) & (Box.Hi[0] >= PLo[0]) & (Box.Lo[1] <= PHi[1]) &
+                       (Box.Hi[1] >= PLo[1]);
+            },
+            [&](uint32_t Entry, const vx::FloatBox& Box) {
+                const double BLo[2] = {double(Box.Lo[0]) - RK[0], double(Box.Lo[1]) - RK[1]};
+                const double BHi[2] = {double(Box.Hi[0]) + RK[0], double(Box.Hi[1]) + RK[1]};
+                if (SlabTest(SK, IK, DK, BLo, BHi, 2)) TakeMembers(Grp, Entry);
+            });
+    }
+    Ids.insert(Ids.end(), Always.begin(), std::lower_bound(Always.begin(), Always.end(), Best));
+    TestAscending(Mesh, Ids, S, E, Best, BestPoint);
 
     if (Best != std::numeric_limits<uint32_t>::max()) {
         Hit = true;

@@ -18,6 +18,9 @@
 //   - the triangles' edge lines, grouped by direction: lines of one
 //     direction become points in the plane across that direction and sit in
 //     a 2-D tree, so the lines that pass near a probe are found quickly.
+// Triangles lying in an axis plane (the faces of axis-aligned solids) and
+// lines lying in one are kept per plane: a probe only looks at the planes it
+// comes near, and there only where it meets them.
 // Error bounds. P is computed in rounded float arithmetic; the query bounds
 // how far P can lie from the probe's own line and from the triangle's plane
 // in terms of the coordinates' magnitudes (a few float roundings), and widens
@@ -39,6 +42,7 @@
 // vertices, faces or normals are edited in place must be given a new index.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "geometry/genom.h"
@@ -90,6 +94,7 @@ public:
         std::size_t Skipped = 0;   // NaN or zero normals: never hit
         std::size_t LineGroups = 0;
         std::size_t LineEntries = 0;  // distinct lines after merging
+        std::size_t Planes = 0;       // axis planes holding triangles or lines
         std::size_t MemoryBytes = 0;
     };
     const BuildStats& Stats() const { return Built; }
@@ -117,6 +122,16 @@ private:
         vx::BoxBVH Tree;                  // entries' key boxes (Z layer 0)
         std::vector<LineEntry> Entries;
     };
+    // Triangles lying in the plane "coordinate Axis = Value" (their normal is
+    // exactly that axis), and the line groups whose lines all lie in it.
+    struct Plane {
+        int Axis = 2;
+        double Value = 0;
+        vx::BoxBVH Core;               // boxes in the two other axes (slots 0 and 1, ascending axes)
+        std::vector<uint32_t> Groups;  // into Groups
+    };
+    struct PlaneReach;  // a plane the probe comes near, with the part of it the probe can meet
+    static std::vector<PlaneReach>& NearPlanes();  // per-thread scratch
 
     void TestAscending(const TGLMesh1& Mesh, std::vector<uint32_t>& Ids, const TVector3f& S,
                        const TVector3f& E, uint32_t& Best, TVector3f& BestPoint) const;
@@ -128,8 +143,11 @@ private:
     const void* NormalsData = nullptr;
 
     double MaxAbs[3] = {0, 0, 0};  // largest |coordinate| of an indexed corner, per axis
-    vx::BoxBVH Core;               // item = triangle number
+    vx::BoxBVH Core;               // the indexed triangles in no axis plane: 3-D boxes
+    std::vector<Plane> Planes[3];  // per axis, ascending Value
+    std::vector<double> PlaneValues[3];
     std::vector<LineGroup> Groups;
+    std::vector<uint32_t> Unplaned;  // groups whose lines do not all lie in one axis plane
     std::vector<uint32_t> Members;
     std::vector<uint32_t> Always;  // ascending
     BuildStats Built;
