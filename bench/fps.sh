@@ -30,7 +30,8 @@ if [ -z "${DISPLAY:-}" ]; then
         if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
     done
     [ -n "$display" ] || { echo "error: no free X display number" >&2; exit 1; }
-    Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: no server reset (refusing connections) each time the last client goes.
+    Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
     export DISPLAY="$display"
@@ -54,20 +55,38 @@ uncap_key() {
 
 # One run: prints "FPS STARTUP_MS FRAMES", or "- - -" when it failed.
 measure() {  # $1 level dir, $2 ENB_ATLS value
+    local attempt
+    for attempt in 1 2 3; do
+        if measure_once "$1" "$2"; then return; fi
+        echo "note: $(basename "$1") ENB_ATLS $2: no window (attempt $attempt): $(tail -n 1 "$tmp/stderr.txt")" >&2
+    done
+    echo "- - -"
+}
+
+measure_once() {  # $1 level dir, $2 ENB_ATLS value; fails when no window showed
     local run="$tmp/run" err="$tmp/stderr.txt"
     rm -rf "$run"
     cp -r "$1" "$run"
     sed -i '/^\/ENB_ATLS/d' "$run/VXcfg.txt"
     echo "/ENB_ATLS $2" >> "$run/VXcfg.txt"
     xdotool mousemove 640 360 2>/dev/null || true
-    (cd "$run" && VX_FRAME_STATS=1 exec "$build/vxengine" 2>"$err" >/dev/null) &
+    # X11 only: where the display cannot be reached SDL would otherwise fall
+    # back to an off-screen driver and the program would draw unseen.
+    (cd "$run" && SDL_VIDEODRIVER=x11 VX_FRAME_STATS=1 exec "$build/vxengine" 2>"$err" >/dev/null) &
     engine_pid=$!
-    local waited=0
-    while ! xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; do
-        if ! kill -0 "$engine_pid" 2>/dev/null || [ $waited -gt 3000 ]; then break; fi
+    local waited=0 shown=0
+    while [ $waited -lt 1800 ]; do
+        if xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then shown=1; break; fi
+        kill -0 "$engine_pid" 2>/dev/null || break
         sleep 0.1
         waited=$((waited + 1))
     done
+    if [ $shown = 0 ]; then
+        kill -KILL "$engine_pid" 2>/dev/null || true
+        wait "$engine_pid" 2>/dev/null || true
+        engine_pid=""
+        return 1
+    fi
     local key
     key=$(uncap_key "$run")
     if [ -n "$key" ]; then
@@ -84,7 +103,7 @@ measure() {  # $1 level dir, $2 ENB_ATLS value
     engine_pid=""
     local line
     line=$(grep 'frames per second' "$err" | tail -n 1 || true)
-    if [ -z "$line" ]; then echo "- - -"; return; fi
+    if [ -z "$line" ]; then echo "- - -"; return 0; fi
     # vxengine: startup N ms; M frames in S s: F frames per second
     echo "$line" | sed -n 's/.*startup \([0-9]*\) ms; \([0-9]*\) frames in [0-9.]* s: \([0-9.]*\) frames per second.*/\3 \1 \2/p'
 }
@@ -92,7 +111,7 @@ measure() {  # $1 level dir, $2 ENB_ATLS value
 levels=("bundled:$root/data")
 for n in 10000 100000; do
     dir="$tmp/stress$n"
-    if "$build/vxtool" stress --triangles "$n" "$dir" >"$tmp/stress.log" 2>&1; then
+    if "$build/vxtool" stress --triangles "$n" --data "$root/data" "$dir" >"$tmp/stress.log" 2>&1; then
         levels+=("stress $n:$dir")
     else
         echo "note: no stress level of $n triangles (vxtool stress: $(head -n 1 "$tmp/stress.log"))" >&2

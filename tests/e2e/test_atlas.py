@@ -51,12 +51,29 @@ def level_copy(tmp, name, atlas):
     return dest
 
 
+def start(level):
+    """The program with its window shown. An X server without clients resets
+    itself and refuses connections for a moment (Xvfb does, unless started
+    with -noreset), so a start that finds no display is tried again; X11 only,
+    so that SDL does not fall back to drawing off screen."""
+    for attempt in range(3):
+        vx.xdotool("mousemove", "640", "360")
+        engine = vx.Engine(level, {"SDL_VIDEODRIVER": "x11"})
+        try:
+            engine.wait_window()
+            return engine
+        except AssertionError:
+            err = engine.stderr()
+            engine.kill()
+            if attempt == 2 or "x11 not available" not in err:
+                raise
+            time.sleep(1)
+
+
 def run_views(level):
-    vx.xdotool("mousemove", "640", "360")
-    engine = vx.Engine(level)
+    engine = start(level)
     shots = {}
     try:
-        engine.wait_window()
         time.sleep(1.5)
         for name, move in VIEWS:
             if move:
