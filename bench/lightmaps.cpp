@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -19,6 +20,7 @@
 #include "render/Lightmap.h"
 #include "render/LightmapFast.h"
 #include "render/LightmapParallel.h"
+#include "app/World.h"
 #include "render/ligths.h"
 #include "scene/Mesh.h"
 
@@ -151,6 +153,50 @@ void BakeMesh(benchmark::State& state, const std::string& how, bool level) {
                            benchmark::Counter::kIsRate);
 }
 
+// The bundled level (data/), loaded as startup loads it: every mesh's
+// lightmaps through BuildLightmaps (parallel, fast) or a plain loop over the
+// reference, with a sink that only reads the image (no upload).
+void BakeBundledLevel(benchmark::State& state, const std::string& how) {
+    const bool parallel = how == "parallel_fast";
+    vx::World w;
+    const std::filesystem::path dir = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(VX_SOURCE_DIR) / "data");
+    vx::LoadConfig(w);
+    vx::LoadLevel(w, [](TTextureGL&, const std::string&, int32_t, int32_t) {}, nullptr);
+    std::filesystem::current_path(dir);
+    const TGLligths& lights = *w.Scene.Lights;
+    double triangles = 0;
+    for (unsigned m = 0; m < w.Scene.MeshCount; ++m) triangles += w.Scene.Meshes[m].TriangleCount;
+    unsigned sum = 0;
+    const auto sink = [&sum](int32_t, const vx::LightmapImage& img, TTextureGL&) {
+        sum += img.Texels[0];
+    };
+    for (auto _ : state) {
+        if (parallel) {
+            vx::BuildAllLightmaps(w, sink, nullptr);
+        } else {
+            TTextureGL tex;
+            for (unsigned m = 0; m < w.Scene.MeshCount; ++m) {
+                const TGLMesh1& mesh = w.Scene.Meshes[m];
+                for (int32_t i = 0; i < mesh.TriangleCount; ++i) {
+                    const TTriIndex& f = mesh.Faces[std::size_t(i)];
+                    const BakeFn fast = vx::BakeLightmapImageFast;
+                    const BakeFn bake = how == "serial_reference" ? vx::BakeLightmapImage : fast;
+                    sink(i,
+                         bake(lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]],
+                              mesh.Vertices[f[2]], mesh.FaceNormals[std::size_t(i)],
+                              w.Video.LightmapTexelSize),
+                         tex);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["triangles"] = triangles;
+    state.counters["triangles_per_s"] =
+        benchmark::Counter(triangles * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Prints the runs as usual and keeps each one's ns_per_texel_light (the mean
 // when repeated) for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -162,9 +208,11 @@ public:
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
             const auto it = r.counters.find("ns_per_texel_light");
             if (it != r.counters.end()) nsPer[r.run_name.function_name] = it->second.value;
+            msPer[r.run_name.function_name] = r.GetAdjustedRealTime();
         }
     }
     std::map<std::string, double> nsPer;
+    std::map<std::string, double> msPer;  // real time per iteration, in the run's unit
 };
 
 }  // namespace
@@ -188,6 +236,12 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
 
+    for (const char* how : hows)
+        benchmark::RegisterBenchmark((std::string("bundled_level/") + how).c_str(),
+                                     BakeBundledLevel, std::string(how))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -209,6 +263,14 @@ int main(int argc, char** argv) {
     for (const char* mesh : meshes)
         for (const char* how : hows)
             show(std::string(mesh) + "/" + how, std::string(mesh) + "/serial_reference");
+    std::printf("milliseconds for the bundled level's lightmaps, speed-up over the reference:\n");
+    const auto ref = reporter.msPer.find("bundled_level/serial_reference");
+    for (const char* how : hows) {
+        const auto it = reporter.msPer.find(std::string("bundled_level/") + how);
+        if (it == reporter.msPer.end() || ref == reporter.msPer.end()) continue;
+        std::printf("  %-40s %8.2f ms   x%.2f\n", it->first.c_str(), it->second,
+                    ref->second / it->second);
+    }
     std::printf("  (%u hardware threads)\n", std::thread::hardware_concurrency());
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -11,8 +12,8 @@
 namespace vx {
 namespace {
 
-// Shared by the workers and the calling thread; everything below the mutex is
-// guarded by it. Slot i % Window holds item i from its claim until the caller
+// One ordered bake, shared by the workers and the calling thread; everything
+// below the mutex is guarded by it. Slot i % Window holds item i from its claim until the caller
 // has taken it; a worker claims i only while i < Taken + Window, so no slot is
 // written while the caller reads it.
 //
@@ -32,19 +33,6 @@ public:
           slots_(std::min(count, window_)),
           readyIndex_(slots_.size(), kNone) {}
 
-    ~OrderedRun() { StopAndJoin(); }
-
-    void Start(unsigned threads) {
-        for (unsigned k = 0; k < threads; ++k) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: go on with those running
-            }
-        }
-    }
-    bool HasWorkers() const { return !workers_.empty(); }
-
     // Hands every item over in order; rethrows Bake's exception for an item
     // when its turn comes.
     template <class TakeFn>
@@ -58,14 +46,37 @@ public:
         }
     }
 
-    void StopAndJoin() {
+    // Makes every worker leave Work() as soon as its current batch is done.
+    void Stop() {
         {
             std::lock_guard<std::mutex> lk(mutex_);
             stop_ = true;
         }
         workCv_.notify_all();
-        for (std::thread& t : workers_) t.join();
-        workers_.clear();
+    }
+
+    // A worker's part: claims and bakes batches until everything is claimed
+    // or the run is stopped.
+    void Work() {
+        for (;;) {
+            std::size_t begin, end;
+            {
+                std::unique_lock<std::mutex> lk(mutex_);
+                ++idleWorkers_;
+                workCv_.wait(lk, [&] { return stop_ || claimed_ >= count_ || CanClaim(); });
+                --idleWorkers_;
+                if (stop_ || claimed_ >= count_) return;
+                begin = claimed_;
+                end = ClaimBatch();
+            }
+            BakeRange(begin, end);
+            bool wake;
+            {
+                std::lock_guard<std::mutex> lk(mutex_);
+                wake = MarkReady(begin, end);
+            }
+            if (wake) readyCv_.notify_one();
+        }
     }
 
 private:
@@ -133,28 +144,6 @@ private:
         return want_ != kNone && frontier_ >= want_;
     }
 
-    void Work() {
-        for (;;) {
-            std::size_t begin, end;
-            {
-                std::unique_lock<std::mutex> lk(mutex_);
-                ++idleWorkers_;
-                workCv_.wait(lk, [&] { return stop_ || claimed_ >= count_ || CanClaim(); });
-                --idleWorkers_;
-                if (stop_ || claimed_ >= count_) return;
-                begin = claimed_;
-                end = ClaimBatch();
-            }
-            BakeRange(begin, end);
-            bool wake;
-            {
-                std::lock_guard<std::mutex> lk(mutex_);
-                wake = MarkReady(begin, end);
-            }
-            if (wake) readyCv_.notify_one();
-        }
-    }
-
     const std::size_t count_;
     const std::size_t window_;
     const std::size_t batch_;
@@ -172,24 +161,125 @@ private:
     std::size_t want_ = kNone;  // the caller waits until the frontier reaches it
     unsigned idleWorkers_ = 0;
     bool stop_ = false;
-
-    std::vector<std::thread> workers_;
 };
+
+// Threads that live from the first parallel bake to the end of the program,
+// so that baking mesh after mesh does not start and end threads each time
+// (about 50 us a thread here, and each new thread touches fresh memory).
+// Runs one job at a time on all its threads: Run hands the job out, Wait
+// returns once every thread has finished it.
+class WorkerPool {
+public:
+    explicit WorkerPool(unsigned threads) {
+        for (unsigned k = 0; k < threads; ++k) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: go on with those running
+            }
+        }
+    }
+    ~WorkerPool() {
+        {
+            std::lock_guard<std::mutex> lk(mutex_);
+            quit_ = true;
+        }
+        jobCv_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    unsigned Size() const { return unsigned(threads_.size()); }
+    // One caller at a time: held from Run to Wait.
+    std::mutex& Use() { return use_; }
+
+    void Run(const std::function<void()>& job) {
+        {
+            std::lock_guard<std::mutex> lk(mutex_);
+            job_ = &job;
+            ++generation_;
+            finished_ = 0;
+        }
+        jobCv_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lk(mutex_);
+        doneCv_.wait(lk, [&] { return finished_ == threads_.size(); });
+        job_ = nullptr;
+    }
+
+private:
+    void Serve() {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void()>* job;
+            {
+                std::unique_lock<std::mutex> lk(mutex_);
+                jobCv_.wait(lk, [&] { return quit_ || generation_ != seen; });
+                if (quit_) return;
+                seen = generation_;
+                job = job_;
+            }
+            (*job)();
+            bool last;
+            {
+                std::lock_guard<std::mutex> lk(mutex_);
+                last = ++finished_ == threads_.size();
+            }
+            if (last) doneCv_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex use_;
+    std::mutex mutex_;
+    std::condition_variable jobCv_;
+    std::condition_variable doneCv_;
+    const std::function<void()>* job_ = nullptr;
+    uint64_t generation_ = 0;
+    std::size_t finished_ = 0;
+    bool quit_ = false;
+};
+
+// The pool of one worker per hardware thread, made on first use.
+WorkerPool& SharedPool() {
+    static WorkerPool pool(std::max(1u, std::thread::hardware_concurrency()));
+    return pool;
+}
+
+void BakeWithPool(WorkerPool& pool, std::size_t Count, const OrderedBakeOptions& Options,
+                  const std::function<void(std::size_t, LightmapImage&)>& Bake,
+                  const std::function<void(std::size_t, LightmapImage&)>& Take) {
+    std::lock_guard<std::mutex> use(pool.Use());
+    OrderedRun run(Count, Options, Bake);
+    const std::function<void()> job = [&run] { run.Work(); };
+    // Whatever way TakeAll ends, the workers leave the run before it goes.
+    struct Finish {
+        WorkerPool& Pool;
+        OrderedRun& Run;
+        ~Finish() {
+            Run.Stop();
+            Pool.Wait();
+        }
+    };
+    pool.Run(job);
+    Finish finish{pool, run};
+    run.TakeAll(Take);
+}
 
 }  // namespace
 
 void BakeInOrder(std::size_t Count, const std::function<void(std::size_t, LightmapImage&)>& Bake,
                  const std::function<void(std::size_t, LightmapImage&)>& Take,
                  const OrderedBakeOptions& Options) {
-    unsigned threads = Options.Threads;
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-
     if (Count >= std::max<std::size_t>(1, Options.MinParallel)) {
-        OrderedRun run(Count, Options, Bake);
-        run.Start(threads);
-        if (run.HasWorkers()) {
-            run.TakeAll(Take);
-            return;
+        if (Options.Threads == 0) {
+            WorkerPool& pool = SharedPool();
+            if (pool.Size() > 0) return BakeWithPool(pool, Count, Options, Bake, Take);
+        } else {
+            WorkerPool pool(Options.Threads);
+            if (pool.Size() > 0) return BakeWithPool(pool, Count, Options, Bake, Take);
         }
     }
     LightmapImage image;
