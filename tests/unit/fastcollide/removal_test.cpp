@@ -1,0 +1,214 @@
+// Hidden-triangle removal, fast against straightforward: the same triangles
+// kept, in the same order, with the same bounds, on hand-made scenes where a
+// pruning shortcut would go wrong and on randomised levels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/unit/fastcollide/FastCollideUtil.h"
+#include "tests/unit/scene/SceneTestUtil.h"
+#include "unit/player/MeshBuild.h"
+
+namespace {
+
+using fctest::Random;
+using vxtest::Tri;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+TGLMultiMesh1 SceneOf(std::vector<TGLMesh1> Meshes) {
+    TGLMultiMesh1 Scene;
+    Scene.MeshCount = static_cast<uint16_t>(Meshes.size());
+    Scene.Meshes = std::move(Meshes);
+    Scene.MeshTextureIndexes.assign(Scene.Meshes.size(), 0);
+    return Scene;
+}
+
+template <class T>
+bool SameBytes(const std::vector<T>& A, const std::vector<T>& B) {
+    return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(T)) == 0);
+}
+
+// Runs both removals on copies of Scene and compares every field they touch.
+// Returns the triangles the straightforward one kept, per mesh.
+std::vector<int32_t> ExpectSameRemoval(const TGLMultiMesh1& Scene) {
+    TGLMultiMesh1 Fast = SceneOf(Scene.Meshes), Straight = SceneOf(Scene.Meshes);
+    Fast.RemoveHiddenTriangles();
+    Straight.RemoveHiddenTrianglesScan();
+    std::vector<int32_t> Kept;
+    for (std::size_t m = 0; m < Scene.Meshes.size(); ++m) {
+        const TGLMesh1& F = Fast.Meshes[m];
+        const TGLMesh1& S = Straight.Meshes[m];
+        const std::string Which = "mesh " + std::to_string(m);
+        EXPECT_EQ(F.TriangleCount, S.TriangleCount) << Which;
+        EXPECT_TRUE(SameBytes(F.Faces, S.Faces)) << Which;
+        EXPECT_TRUE(SameBytes(F.FaceNormals, S.FaceNormals)) << Which;
+        EXPECT_TRUE(SameBytes(F.FaceTexCoords, S.FaceTexCoords)) << Which;
+        EXPECT_TRUE(SameBytes(F.FaceColors, S.FaceColors)) << Which;
+        EXPECT_TRUE(SameBytes(F.KeepFlags, S.KeepFlags)) << Which;
+        const float BF[6] = {F.MaxX, F.MaxY, F.MaxZ, F.MinX, F.MinY, F.MinZ};
+        const float BS[6] = {S.MaxX, S.MaxY, S.MaxZ, S.MinX, S.MinY, S.MinZ};
+        EXPECT_EQ(std::memcmp(BF, BS, sizeof BF), 0) << Which << " bounds";
+        const int32_t IF[6] = {F.MaxXIndex, F.MaxYIndex, F.MaxZIndex, F.MinXIndex, F.MinYIndex, F.MinZIndex};
+        const int32_t IS[6] = {S.MaxXIndex, S.MaxYIndex, S.MaxZIndex, S.MinXIndex, S.MinYIndex, S.MinZIndex};
+        EXPECT_EQ(std::memcmp(IF, IS, sizeof IF), 0) << Which << " bound indexes";
+        Kept.push_back(S.TriangleCount);
+    }
+    return Kept;
+}
+
+TGLMesh1 Cube(TVector3f Lo, TVector3f Hi) { return scenetest::MakeCube(Lo, Hi); }
+
+// A floor of N x N unit cells at height 0 (two triangles each, normal up),
+// over X, Y in [0, N]: a mesh of 2 N^2 triangles that is not closed.
+TGLMesh1 Floor(int N) {
+    std::vector<TVector3f> V;
+    std::vector<Tri> T;
+    for (int y = 0; y <= N; ++y)
+        for (int x = 0; x <= N; ++x) V.push_back({float(x), float(y), 0});
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const int A = y * (N + 1) + x;
+            T.push_back({A, A + 1, A + N + 2});
+            T.push_back({A, A + N + 2, A + N + 1});
+        }
+    return vxtest::MakeMesh(V, T);
+}
+
+// The cube from Lo to Hi turned by Angle degrees about the vertical line
+// through its centre.
+TGLMesh1 TurnedCube(TVector3f Lo, TVector3f Hi, double Angle) {
+    TGLMesh1 M = Cube(Lo, Hi);
+    const double C = std::cos(Angle * 3.14159265358979 / 180), S = std::sin(Angle * 3.14159265358979 / 180);
+    const double CX = 0.5 * (double(Lo.X) + Hi.X), CY = 0.5 * (double(Lo.Y) + Hi.Y);
+    for (TVector3f& V : M.Vertices) {
+        const double DX = V.X - CX, DY = V.Y - CY;
+        V = {float(CX + DX * C - DY * S), float(CY + DX * S + DY * C), V.Z};
+    }
+    M.ComputeFaceNormals();
+    M.ComputeBounds();
+    return M;
+}
+
+struct RemovalCase {
+    const char* Name;
+    std::vector<TGLMesh1> Meshes;
+    std::vector<int32_t> Kept;  // per mesh, as the straightforward removal leaves them
+};
+
+void PrintTo(const RemovalCase& C, std::ostream* Os) { *Os << C.Name; }
+
+std::vector<RemovalCase> Cases() {
+    std::vector<RemovalCase> Out;
+    // A mesh without triangles contains every point: every triangle of a
+    // mesh whose box overlaps its box goes, far outside its own box too.
+    Out.push_back({"EmptyMeshContainsEverything",
+                   {vxtest::MakeMesh({{0, 0, 0}, {1, 1, 1}}, {}), Cube({-50, -50, -50}, {0.5f, 0.5f, 0.5f})},
+                   {0, 0}});
+    // One triangle is a half-space: it contains a box below it that reaches
+    // far beyond the triangle's own box (and the triangle lies on the box).
+    Out.push_back({"HalfSpaceBeyondItsBox",
+                   {vxtest::MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}),
+                    Cube({-40, -40, -10}, {40, 40, 0})},
+                   {0, 0}});
+    // Zero-area triangles (NaN normals) put no point in front.
+    Out.push_back({"NaNNormalsOnly",
+                   {vxtest::MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}, {2, 1, 0}}),
+                    Cube({1, -1, -1}, {3, 1, 1})},
+                   {2, 0}});
+    // Shared faces go from both; a cube inside another goes whole.
+    Out.push_back({"SharedFaceAndInside",
+                   {Cube({0, 0, 0}, {1, 1, 1}), Cube({1, 0, 0}, {2, 1, 1}), Cube({0.25f, 0.25f, 0.25f}, {0.75f, 0.75f, 0.75f})},
+                   {10, 10, 0}});
+    // Corners exactly on the containing box's faces are inside; one float
+    // step beyond is outside. (The two triangles, both facing up, contain
+    // the whole cube below them.)
+    Out.push_back({"OnTheFaceAndOneStepBeyond",
+                   {Cube({0, 0, 0}, {1, 1, 1}),
+                    vxtest::MakeMesh({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {0, 0, std::nextafter(1.0f, 2.0f)},
+                                      {1, 0, std::nextafter(1.0f, 2.0f)}, {0, 1, std::nextafter(1.0f, 2.0f)}},
+                                     {{0, 1, 2}, {3, 4, 5}})},
+                   {0, 1}});
+    // Turned boxes: their planes bound no axis box.
+    Out.push_back({"TurnedContainer",
+                   {TurnedCube({0, 0, 0}, {4, 4, 4}, 30), Cube({1.5f, 1.5f, 1}, {2.5f, 2.5f, 3}), Cube({3.5f, 3.5f, 1}, {5, 5, 3})},
+                   {12, 0, 12}});
+    // Vertices that are not numbers (inside everything) or are infinite; the
+    // one good triangle of the second mesh contains the cube's bottom.
+    Out.push_back({"NaNAndInfiniteVertices",
+                   {Cube({0, 0, 0}, {4, 4, 4}),
+                    vxtest::MakeMesh({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}, {kNaN, 1, 1}, {1, kInf, 1}, {1, 1, -kInf}},
+                                     {{0, 1, 2}, {0, 3, 2}, {0, 1, 4}, {0, 5, 2}})},
+                   {10, 2}});
+    // Huge coordinates in the containing mesh: its tests run the plain way.
+    Out.push_back({"HugeContainer",
+                   {Cube({-3e30f, -3e30f, -3e30f}, {3e30f, 3e30f, 3e30f}), Cube({0, 0, 0}, {1, 1, 1})},
+                   {12, 0}});
+    // A floor of more than 65,536 triangles with a box sunk into it: the
+    // cells under the box, and the box's bottom, go.
+    Out.push_back({"FloorOverSixteenBits", {Floor(190), Cube({10, 10, -2}, {14, 13, 2})}, {72200 - 24, 10}});
+    return Out;
+}
+
+class RemovalCases : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(RemovalCases, FastRemovalKeepsWhatTheStraightforwardOneKeeps) {
+    const RemovalCase& C = GetParam();
+    EXPECT_EQ(ExpectSameRemoval(SceneOf(C.Meshes)), C.Kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RemovalCases, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<RemovalCase>& I) { return std::string(I.param.Name); });
+
+// A mesh whose bounds are not numbers overlaps every box.
+TEST(Removal, MeshWithNaNBoundsMeetsEveryMesh) {
+    TGLMesh1 Odd = vxtest::MakeMesh({{kNaN, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
+    ASSERT_TRUE(std::isnan(Odd.MaxX));
+    ExpectSameRemoval(SceneOf({Cube({5, 5, 5}, {6, 6, 6}), Odd, Cube({-9, -9, -9}, {-8, -8, -8})}));
+}
+
+// Randomised scenes of boxes, turned boxes and subdivided faces.
+class RandomRemoval : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(RandomRemoval, StressLevelsKeepTheSameTriangles) {
+    TGLMultiMesh1 Scene = fctest::StressScene(8000, GetParam());
+    Random R(GetParam());
+    // Nudge some meshes by amounts that put corners on, and just off, the
+    // faces of others.
+    for (TGLMesh1& M : Scene.Meshes) {
+        if (R.Int(0, 2) != 0) continue;
+        const float D[3] = {float(R.Int(-1, 1)) * 0.5f, float(R.Int(-1, 1)) * 0.5f,
+                            R.Int(0, 1) ? std::nextafter(0.0f, 1.0f) * float(R.Int(0, 1)) : 0.25f};
+        for (TVector3f& V : M.Vertices) V = {V.X + D[0], V.Y + D[1], V.Z + D[2]};
+        M.ComputeFaceNormals();
+        M.ComputeBounds();
+    }
+    const std::vector<int32_t> Kept = ExpectSameRemoval(Scene);
+    int32_t Before = 0, After = 0;
+    for (std::size_t m = 0; m < Kept.size(); ++m) {
+        Before += Scene.Meshes[m].TriangleCount;
+        After += Kept[m];
+    }
+    EXPECT_LT(After, Before);  // there was something to remove
+}
+
+TEST_P(RandomRemoval, RandomBoxesKeepTheSameTriangles) {
+    Random R(GetParam() + 100);
+    std::vector<TGLMesh1> Meshes;
+    for (int n = 0; n < 40; ++n) {
+        TVector3f Lo{float(R.Int(0, 20)), float(R.Int(0, 20)), float(R.Int(0, 10))};
+        TVector3f Hi{Lo.X + float(R.Int(1, 8)), Lo.Y + float(R.Int(1, 8)), Lo.Z + float(R.Int(1, 8))};
+        Meshes.push_back(R.Int(0, 3) == 0 ? TurnedCube(Lo, Hi, R.Real(0, 90)) : Cube(Lo, Hi));
+    }
+    ExpectSameRemoval(SceneOf(std::move(Meshes)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomRemoval, ::testing::Values(1u, 2u, 3u, 4u));
+
+}  // namespace
