@@ -14,6 +14,9 @@
 # frames before the keys arrive are part of the count (under a second of
 # SECONDS). The view is the level's start view.
 #
+# The machine is shared: each level is measured VX_FPS_RUNS times (3 by
+# default) with the two settings alternating, and the median is shown.
+#
 # Usage: bench/fps.sh [BUILD_DIR] [SECONDS] [LEVEL_DIR...]
 #   LEVEL_DIR: more level folders to measure (each with its VXcfg.txt).
 #   Needs xdotool, and Xvfb when there is no display.
@@ -21,6 +24,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-10}
+runs=${VX_FPS_RUNS:-3}
 shift $(( $# < 2 ? $# : 2 ))
 caption="VX eNgine by Quillmar"
 
@@ -120,14 +124,21 @@ done
 
 for dir in "$@"; do levels+=("$(basename "$dir"):$(cd "$dir" && pwd)"); done
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, display $DISPLAY, ${seconds} s a run, frame cap lifted"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, display $DISPLAY, ${seconds} s a run, median of $runs, frame cap lifted"
 printf '%-14s %18s %18s %8s %22s\n' "level" "per triangle fps" "atlas fps" "ratio" "startup ms (per/atlas)"
+median() { tr ' ' '\n' | grep -v '^-*$' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
 for entry in "${levels[@]}"; do
     name=${entry%%:*}
     dir=${entry#*:}
-    read -r f0 s0 _ < <(measure "$dir" 0)
-    read -r f1 s1 _ < <(measure "$dir" 1)
+    all0="" all1="" st0="" st1=""
+    for _ in $(seq 1 "$runs"); do
+        read -r f s _ < <(measure "$dir" 0); all0="$all0 $f"; st0="$st0 $s"
+        read -r f s _ < <(measure "$dir" 1); all1="$all1 $f"; st1="$st1 $s"
+    done
+    f0=$(echo $all0 | median); f1=$(echo $all1 | median)
+    s0=$(echo $st0 | median); s1=$(echo $st1 | median)
     ratio=$(awk -v a="$f0" -v b="$f1" 'BEGIN { if (a + 0 > 0 && b != "-") printf "%.2fx", b / a; else print "-" }')
     printf '%-14s %18s %18s %8s %22s\n' "$name" "$f0" "$f1" "$ratio" "$s0 / $s1"
+    echo "  runs: per triangle$all0; atlas$all1" >&2
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
