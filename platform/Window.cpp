@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <csignal>
 
 #include "platform/Bitmap.h"
@@ -183,6 +184,16 @@ void Window::Create(const std::string& caption, int clientWidth, int clientHeigh
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw VxError(std::string("Cannot open the display: ") + SDL_GetError() +
                       " (is DISPLAY set? Without a screen, run under Xvfb: xvfb-run -s \"-screen 0 1280x720x24\" ./vxengine)");
+    // SDL falls back to an off-screen driver when no display can be reached;
+    // the program would then run unseen. Only a driver the user asked for
+    // (SDL_VIDEODRIVER) or a real window system counts as a display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (!std::getenv("SDL_VIDEODRIVER") && name != "x11" && name != "wayland") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw VxError("Cannot open the display (is DISPLAY set? Without a screen, run under Xvfb: "
+                      "xvfb-run -s \"-screen 0 1280x720x24\" ./vxengine)");
+    }
     // From here on errors can be shown in a box as well as on stderr.
     EnableMessageBoxes(true);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
