@@ -18,8 +18,8 @@
 //
 // Where the reference rounds a double to float, this code rounds at the same
 // place. Two operations are done directly in float instead of in double and
-// then rounded: L - Q per component and Value + C. Both are one addition of
-// two floats; computing it in double (53 bits, at least 2 * 24 + 2) and
+// then rounded: L - Q per component and Value + C. Each is one addition (or
+// subtraction) of two floats; computing it in double (53 bits, at least 2 * 24 + 2) and
 // rounding to float gives the correctly rounded float sum, which is exactly
 // what the float addition gives. Every other step keeps the reference's
 // double intermediates (the sum of squares, the square root, Intensity -

@@ -59,10 +59,9 @@ public:
     // levels GLU makes are unpadded.
     void UploadRGBReference(const GlApi& gl, const uint8_t* Data, uint16_t Width,
                             uint16_t Height, int32_t MagFilter, int32_t MinFilter);
-    // The same texture, level for level and texel for texel, with the mipmap
-    // chain computed here and each level uploaded with glTexImage2D: what
-    // gluBuild2DMipmaps does for a power-of-two RGB image it need not scale,
-    // without its checks and copies. Applies to power-of-two sides that the
+    // The same texture as UploadRGBReference, level for level and texel for
+    // texel, with the mipmap chain computed here (GLU's filter) and each
+    // level uploaded with glTexImage2D, without GLU's checks and copies. Applies to power-of-two sides that the
     // GL reports it takes (GL_MAX_TEXTURE_SIZE) and at most 2^22 texels;
     // otherwise returns false having called nothing but GetIntegerv. Reads
     // the unpack alignment and lays out every level for it, changing no
