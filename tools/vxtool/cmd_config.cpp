@@ -39,6 +39,7 @@ int RunConfig(const Args& args) {
     out["TextureMagFilter"] = video.TextureMagFilter;
     out["TextureMinFilter"] = video.TextureMinFilter;
     out["DisplayMode"] = Json::array({video.DisplayMode[0], video.DisplayMode[1], video.DisplayMode[2]});
+    out["AtlasEnabled"] = video.AtlasEnabled;
     out["Elasticity"] = FloatJson(player.Elasticity);
     out["Friction"] = FloatJson(player.Friction);
     out["ProbeDepth"] = FloatJson(player.ProbeDepth);
