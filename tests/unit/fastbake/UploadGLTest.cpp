@@ -16,6 +16,10 @@
 #include "render/TextureGL.h"
 #include "FastBakeTestUtil.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Everything that tells two textures apart, as the GL reports it.
@@ -54,6 +58,11 @@ class UploadGLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!std::getenv("DISPLAY")) return;
+#if defined(__SANITIZE_ADDRESS__)
+        // The window system's libraries (D-Bus under SDL) keep an allocation
+        // to the end of the program: not this program's leak.
+        __lsan::ScopedDisabler ignoreTheirAllocations;
+#endif
         window_ = std::make_unique<vx::Window>();
         window_->Create("vx upload test", 64, 64);
     }
