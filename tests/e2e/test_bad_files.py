@@ -197,7 +197,9 @@ class BadFilesTest(unittest.TestCase):
                 level = vx.copy_level(tmp)
                 breakage(level)
                 before = vx.list_files(level)
-                self.old_boxes = {b[0] for b in vx.message_boxes() + vx.message_boxes("Error")}
+                # The last row's box may still be closing: start on a screen
+                # without one (window ids are reused, so none is told apart).
+                vx.wait_until(lambda: not (vx.message_boxes() or vx.message_boxes("Error")), 10)
                 engine = vx.Engine(level)
                 try:
                     if outcome == "error":
@@ -217,8 +219,7 @@ class BadFilesTest(unittest.TestCase):
                 self.assertEqual(vx.list_files(level), before, "files written")
 
     def boxes(self, caption=vx.CAPTION):
-        """Boxes of this row's run only."""
-        return [b for b in vx.message_boxes(caption) if b[0] not in self.old_boxes]
+        return vx.message_boxes(caption)
 
     def check_error(self, engine, text):
         boxes = vx.wait_until(lambda: self.boxes() or engine.proc.poll() is not None, 60)
