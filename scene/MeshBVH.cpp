@@ -98,7 +98,10 @@ Prepared Prepare(const TGLMesh1& Mesh, int32_t i) {
     for (int c = 1; c < 3; ++c)
         if (std::fabs(n[c]) > std::fabs(n[a])) a = c;
     const double na = std::fabs(n[a]);
-    if (!(na >= 0x1p-60) || !std::isfinite(na)) return T;
+    // The bounds assume a normal of roughly unit size (TriangleNormal's are):
+    // a huge one could overflow the crossing's denominator, a tiny one make
+    // it a subnormal whose rounding is no longer relative.
+    if (!(na >= 0x1p-20 && na <= 0x1p20)) return T;
     T.Axis = a;
     for (int c = 0; c < 3; ++c) T.Ratio[c] = std::fabs(n[c]) / na;
 

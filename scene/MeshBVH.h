@@ -30,9 +30,9 @@
 //     about 2^-18 times the coordinates' magnitude: the crossing could then
 //     lie anywhere along the probe's line);
 //   - non-finite or huge (beyond 2^100) probe coordinates.
-// Triangles that cannot be bounded (non-finite or huge corners, an edge
-// that vanishes in the triangle's main projection, tiny normals or edges
-// where float underflow decides the zero test) are tested on every query;
+// Triangles that cannot be bounded (non-finite or huge corners, a normal far
+// from unit length, an edge that vanishes in the triangle's main projection)
+// are tested on every query;
 // triangles with a NaN or zero normal are never hit by the scan and are left
 // out.
 //

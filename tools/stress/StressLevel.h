@@ -93,9 +93,6 @@ inline Vec Cross(const Vec& A, const Vec& B) {
     return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
 }
 inline double Dot(const Vec& A, const Vec& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
-inline Vec Lerp(const Vec& A, const Vec& B, double T) {
-    return {A.X + (B.X - A.X) * T, A.Y + (B.Y - A.Y) * T, A.Z + (B.Z - A.Z) * T};
-}
 
 // Cut positions of [Lo, Hi] at the multiples of Cell strictly inside.
 inline std::vector<double> Cuts(double Lo, double Hi, double Cell) {
@@ -105,7 +102,6 @@ inline std::vector<double> Cuts(double Lo, double Hi, double Cell) {
     C.push_back(Hi);
     return C;
 }
-inline int Pieces(double Length, double Cell) { return std::max(1, int(std::ceil(Length / Cell))); }
 
 class Writer {
 public:
@@ -171,7 +167,19 @@ inline Vec Axis(int K, double Sign) {
 }
 inline void Set(Vec& V, int K, double Value) { (K == 0 ? V.X : K == 1 ? V.Y : V.Z) = Value; }
 
+// The box's faces cut along the cuts of its own axes. A turned box is the
+// same box turned by 30 degrees about its vertical centre line afterwards,
+// point by point, so faces that share an edge share its points exactly.
 inline void TessellateBox(Writer& W, const Solid& S, double Cell) {
+    const bool Turned = S.What == Kind::Turned;
+    const double Pi = 3.14159265358979323846, C = std::cos(Pi / 6), Sn = std::sin(Pi / 6);
+    const double CX = 0.5 * (S.Lo[0] + S.Hi[0]), CY = 0.5 * (S.Lo[1] + S.Hi[1]);
+    auto Turn = [&](Vec V, bool Direction) {
+        if (!Turned) return V;
+        const double DX = Direction ? V.X : V.X - CX, DY = Direction ? V.Y : V.Y - CY;
+        const double X = DX * C - DY * Sn, Y = DX * Sn + DY * C;
+        return Vec{Direction ? X : CX + X, Direction ? Y : CY + Y, V.Z};
+    };
     for (int N = 0; N < 3; ++N)
         for (int High = 0; High < 2; ++High) {
             const int A = N == 0 ? 1 : 0, B = N == 2 ? 1 : 2;
@@ -182,24 +190,14 @@ inline void TessellateBox(Writer& W, const Solid& S, double Cell) {
                 Set(R, N, Value);
                 Set(R, A, U);
                 Set(R, B, V);
-                return R;
+                return Turn(R, false);
             };
+            const Vec Outward = Turn(Axis(N, High ? 1 : -1), true);
             for (std::size_t i = 0; i + 1 < CA.size(); ++i)
                 for (std::size_t j = 0; j + 1 < CB.size(); ++j)
                     W.Cell(P(CA[i], CB[j]), P(CA[i + 1], CB[j]), P(CA[i + 1], CB[j + 1]),
-                           P(CA[i], CB[j + 1]), Axis(N, High ? 1 : -1), N);
+                           P(CA[i], CB[j + 1]), Outward, N);
         }
-}
-
-// A planar quad cut into NU x NV cells by interpolation along its sides.
-inline void Quad(Writer& W, const Vec& P00, const Vec& P10, const Vec& P11, const Vec& P01, int NU,
-                 int NV, const Vec& Outward, int Plane) {
-    auto P = [&](int i, int j) {
-        const double U = double(i) / NU, V = double(j) / NV;
-        return Lerp(Lerp(P00, P10, U), Lerp(P01, P11, U), V);
-    };
-    for (int i = 0; i < NU; ++i)
-        for (int j = 0; j < NV; ++j) W.Cell(P(i, j), P(i + 1, j), P(i + 1, j + 1), P(i, j + 1), Outward, Plane);
 }
 
 // Wedge on the box's base, rising from Lo[2] to Hi[2] along X (RampX) or Y.
@@ -238,41 +236,10 @@ inline void TessellateRamp(Writer& W, const Solid& S, double Cell) {
     }
 }
 
-// The box turned by 30 degrees about its vertical centre line.
-inline void TessellateTurned(Writer& W, const Solid& S, double Cell) {
-    const double Pi = 3.14159265358979323846, C = std::cos(Pi / 6), Sn = std::sin(Pi / 6);
-    const double CX = 0.5 * (S.Lo[0] + S.Hi[0]), CY = 0.5 * (S.Lo[1] + S.Hi[1]);
-    auto Turn = [&](double X, double Y, double Z) {
-        const double DX = X - CX, DY = Y - CY;
-        return Vec{CX + DX * C - DY * Sn, CY + DX * Sn + DY * C, Z};
-    };
-    Vec K[8];
-    for (int i = 0; i < 8; ++i)
-        K[i] = Turn((i & 1) ? S.Hi[0] : S.Lo[0], (i & 2) ? S.Hi[1] : S.Lo[1], (i & 4) ? S.Hi[2] : S.Lo[2]);
-    const int NX = Pieces(S.Hi[0] - S.Lo[0], Cell), NY = Pieces(S.Hi[1] - S.Lo[1], Cell),
-              NZ = Pieces(S.Hi[2] - S.Lo[2], Cell);
-    const Vec Mid = Turn(CX, CY, 0.5 * (S.Lo[2] + S.Hi[2]));
-    auto Face = [&](int A, int B, int Cc, int D, int NU, int NV, int Plane) {
-        const Vec Centre{(K[A].X + K[Cc].X) / 2, (K[A].Y + K[Cc].Y) / 2, (K[A].Z + K[Cc].Z) / 2};
-        Quad(W, K[A], K[B], K[Cc], K[D], NU, NV, Sub(Centre, Mid), Plane);
-    };
-    Face(0, 1, 3, 2, NX, NY, 2);  // bottom
-    Face(4, 5, 7, 6, NX, NY, 2);  // top
-    Face(0, 1, 5, 4, NX, NZ, 1);  // front
-    Face(2, 3, 7, 6, NX, NZ, 1);  // back
-    Face(0, 2, 6, 4, NY, NZ, 0);  // left
-    Face(1, 3, 7, 5, NY, NZ, 0);  // right
-}
-
 // Triangles the solid will have, without building it.
 inline long long CountTriangles(const Solid& S, double Cell) {
     auto N = [&](int K) { return (long long)Cuts(S.Lo[K], S.Hi[K], Cell).size() - 1; };
-    if (S.What == Kind::Box) return 4 * (N(0) * N(1) + N(0) * N(2) + N(1) * N(2));
-    if (S.What == Kind::Turned) {
-        const long long X = Pieces(S.Hi[0] - S.Lo[0], Cell), Y = Pieces(S.Hi[1] - S.Lo[1], Cell),
-                        Z = Pieces(S.Hi[2] - S.Lo[2], Cell);
-        return 4 * (X * Y + X * Z + Y * Z);
-    }
+    if (S.What == Kind::Box || S.What == Kind::Turned) return 4 * (N(0) * N(1) + N(0) * N(2) + N(1) * N(2));
     const int R = S.What == Kind::RampX ? 0 : 1, Q = 1 - R;
     // Bottom and slope; the high end; the sides' strips lose one triangle at the low end.
     return 4 * N(Q) * N(R) + 2 * N(Q) + 2 * (2 * N(R) - 1);
@@ -366,41 +333,35 @@ inline std::string Num(double V) {
 inline Level BuildLevel(long long Triangles, uint64_t Seed) {
     using namespace detail;
     if (Triangles < 1) throw std::invalid_argument("the triangle count must be positive");
-    // About 35,000 triangles a room at the finest cells worth having; then
-    // the cell size, in quarters of a world unit (exact
-    // floats), whose count comes closest to the request (in ratio).
+    // A room for about every 35,000 triangles; then the cell size, in
+    // quarters of a world unit (exact floats), whose count comes closest to
+    // the request (in ratio).
     const int Rooms = std::clamp(int(std::lround(std::sqrt(double(Triangles) / 35000.0))), 1, 16);
-    int BestR = Rooms;
     double BestCell = 64, BestScore = 1e300;
-    for (int R = Rooms; R <= Rooms; ++R) {
-        const std::vector<Solid> Try = Layout(R, Seed);
-        for (int Quarters = 4; Quarters <= 256; ++Quarters) {
-            long long N = 0;
-            for (const Solid& S : Try) N += CountTriangles(S, Quarters / 4.0);
-            const double Score = std::fabs(std::log(double(N) / double(Triangles)));
-            if (Score < BestScore - 1e-12) {
-                BestScore = Score;
-                BestR = R;
-                BestCell = Quarters / 4.0;
-            }
+    const std::vector<Solid> Solids = Layout(Rooms, Seed);
+    for (int Quarters = 4; Quarters <= 256; ++Quarters) {
+        long long N = 0;
+        for (const Solid& S : Solids) N += CountTriangles(S, Quarters / 4.0);
+        const double Score = std::fabs(std::log(double(N) / double(Triangles)));
+        if (Score < BestScore - 1e-12) {
+            BestScore = Score;
+            BestCell = Quarters / 4.0;
         }
     }
-    const std::vector<Solid> Solids = Layout(BestR, Seed);
     Level L;
-    L.Rooms = BestR;
+    L.Rooms = Rooms;
     L.Cell = BestCell;
     for (const Solid& S : Solids) {
         Mesh M;
         M.Name = S.Name;
         Writer W(M);
-        if (S.What == Kind::Box) TessellateBox(W, S, BestCell);
-        else if (S.What == Kind::Turned) TessellateTurned(W, S, BestCell);
-        else TessellateRamp(W, S, BestCell);
+        if (S.What == Kind::RampX || S.What == Kind::RampY) TessellateRamp(W, S, BestCell);
+        else TessellateBox(W, S, BestCell);
         L.Triangles += (long long)M.Faces.size();
         L.Meshes.push_back(std::move(M));
     }
-    for (int i = 0; i < BestR; ++i)
-        for (int j = 0; j < BestR; ++j)
+    for (int i = 0; i < Rooms; ++i)
+        for (int j = 0; j < Rooms; ++j)
             for (int k = 0; k < 4; ++k)
                 L.Lights.push_back({{i * kRoom + 32.0 + 64 * (k & 1), j * kRoom + 32.0 + 64 * (k >> 1), kHeight - 8.0},
                                     250,

@@ -156,3 +156,30 @@ TEST(CollisionIndex, StaleIndexFallsBackToTheScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Face normals set by hand to sizes TriangleNormal never gives: a crossing
+// with a huge normal can overflow its denominator and land at the probe's
+// start, a tiny one makes it a subnormal. Random probes around the triangle.
+TEST(CollisionIndex, HandSetNormalsOfAnySize) {
+    const float Sizes[] = {1e-30f, 1e-12f, 0.5f, 3, 1e12f, 1e37f, 3e38f};
+    fctest::Random R(5);
+    for (const float Size : Sizes) {
+        TGLMesh1 Mesh = vxtest::MakeMesh({{0.1f, 0.2f, 0.3f}, {5.1f, 0.2f, 0.3f}, {0.1f, 5.2f, 0.3f},
+                                         {-3, -3, -0.7f}, {9, -3, -0.7f}, {-3, 9, -0.7f}},
+                                        {{0, 1, 2}, {3, 4, 5}});
+        Mesh.FaceNormals[0] = {0, 0, Size};
+        Mesh.FaceNormals[1] = {Size * 0.6f, 0, Size * 0.8f};
+        Mesh.BuildCollisionIndex();
+        for (int n = 0; n < 2000; ++n) {
+            const TVector3f S{float(R.Real(-4, 10)), float(R.Real(-4, 10)), float(R.Real(-2, 2))};
+            const double L = std::pow(10.0, R.Real(-8, 1));
+            const TVector3f E{float(S.X + R.Real(-L, L)), float(S.Y + R.Real(-L, L)), float(S.Z + R.Real(-L, L))};
+            fctest::ExpectSameAsScan(Mesh, S, E, "normal size " + std::to_string(Size));
+            ASSERT_FALSE(HasFailure());
+        }
+    }
+}
+
+}  // namespace
