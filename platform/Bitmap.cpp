@@ -29,16 +29,18 @@ int64_t Le(const uint8_t* p, int bytes) {
     return static_cast<int64_t>(v << shift) >> shift;
 }
 
-// The picture size the header claims: the 12-byte core header holds 16-bit
-// fields, every later header 32-bit ones at the same place. False when the
-// file is no BMP or too short to tell (SDL then refuses it itself).
+// The picture size the header claims, as SDL reads it: the 12-byte core
+// header holds unsigned 16-bit fields, every later header signed 32-bit ones
+// at the same place. SDL takes a header cut short as zeros from the cut on,
+// so the size counts whatever bytes are there. False for a file that is no
+// BMP (SDL refuses it itself).
 bool ClaimedSize(std::FILE* f, int64_t& width, int64_t& height) {
-    uint8_t h[26];
-    if (std::fread(h, 1, sizeof h, f) != sizeof h || h[0] != 'B' || h[1] != 'M') return false;
-    const int64_t infoSize = Le(h + 14, 4);
-    if (infoSize == 12) {
-        width = Le(h + 18, 2);
-        height = Le(h + 20, 2);
+    uint8_t h[26] = {};
+    const std::size_t n = std::fread(h, 1, sizeof h, f);
+    if (n < 2 || h[0] != 'B' || h[1] != 'M') return false;
+    if (Le(h + 14, 4) == 12) {
+        width = Le(h + 18, 2) & 0xFFFF;
+        height = Le(h + 20, 2) & 0xFFFF;
     } else {
         width = Le(h + 18, 4);
         height = Le(h + 22, 4);

@@ -101,6 +101,17 @@ TEST_F(Limits, FontHeaderClaimingAHugePictureIsRefusedBeforeLoading) {
                   "Cannot open file " + path + ": the picture is " + c.size +
                       " pixels, more than the 67108864 pixels a bitmap may have");
     }
+    // The 12-byte core header holds unsigned 16-bit sizes, and SDL reads a
+    // header cut short on with zeros: 25 bytes claiming 37218 x 28781.
+    std::string core = BmpHeader(0, 0, 24).substr(0, 25);
+    const uint8_t coreFields[] = {12, 0, 0, 0, 0x62, 0x91, 0x6d, 0x70, 1, 0, 24};
+    for (std::size_t i = 0; i < sizeof coreFields && 14 + i < core.size(); ++i)
+        core[14 + i] = char(coreFields[i]);
+    const std::string corePath = Write("font.bmp", core);
+    EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBitmapFile(corePath); }),
+              "Cannot open file " + corePath +
+                  ": the picture is 37218 x 28781 pixels, more than the 67108864 pixels a bitmap "
+                  "may have");
     // Small but cut short: SDL refuses it itself.
     const std::string path = Write("font.bmp", BmpHeader(16, 16, 24));
     EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBitmapFile(path); }), "Cannot open file " + path);
