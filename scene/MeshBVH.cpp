@@ -21,10 +21,20 @@
 //    accepts P only inside the projected triangle, or within a band around
 //    the projected line of an edge whose width is double rounding noise
 //    (relative 2^-49) plus float underflow of the cross product (2^-150 over
-//    the edge's projected length). Lifted onto the plane, the first is the
-//    triangle's box, the second the edge's line, both widened along a by
-//    (1) and (2). A triangle passes all three projections only if it passes
-//    this one, so nothing the scan accepts is missed.
+//    the edge's projected length). Lifted onto the plane (the corners moved
+//    along a onto the plane through A), the first is the triangle's box, the
+//    second the edge's line, both widened along a by (2). A triangle passes
+//    all three projections only if it passes this one, so with P within G
+//    of the probe's line, nothing the scan accepts is missed.
+//
+// A query therefore collects (a) triangles whose box comes near the probe's
+// line, (b) triangles with an edge line near it, and (c) the triangles that
+// could not be indexed, tests (a) in ascending order until one passes, then
+// (b) and (c) below that one: the lowest passing number wins, as in the scan.
+// Triangles and lines in an axis plane are kept per plane, and a probe meets
+// such a plane only where its coordinate along the axis comes near the
+// plane's: that small part of the probe is all the plane's trees are asked
+// about.
 #include "scene/MeshBVH.h"
 
 #include <algorithm>
@@ -70,6 +80,10 @@ struct Prepared {
     double Ratio[3] = {};       // |n_c| / |n_Axis|
     double Radius[3] = {};      // underflow band of edge k's zero test (edge k: corner k to k+1)
     double Scale = 0;           // largest |coordinate| of the corners
+    // The normal is exactly along Axis and the corners share their Axis
+    // coordinate: the triangle, its lifted corners and its edge lines lie
+    // exactly in the plane "Axis = Corner[0][Axis]", with no rounding.
+    bool InPlane = false;
 };
 
 Prepared Prepare(const TGLMesh1& Mesh, int32_t i) {
@@ -104,6 +118,7 @@ Prepared Prepare(const TGLMesh1& Mesh, int32_t i) {
     if (!(na >= 0x1p-20 && na <= 0x1p20)) return T;
     T.Axis = a;
     for (int c = 0; c < 3; ++c) T.Ratio[c] = std::fabs(n[c]) / na;
+    T.InPlane = n[(a + 1) % 3] == 0 && n[(a + 2) % 3] == 0 && P[0][a] == P[1][a] && P[0][a] == P[2][a];
 
     for (int k = 0; k < 3; ++k) {
         double Off = 0;
@@ -151,9 +166,10 @@ struct LineKey {
     uint32_t Triangle;
 };
 
-std::vector<uint32_t>& Scratch(int Which) {
-    thread_local std::vector<uint32_t> Buffers[2];
-    return Buffers[Which];
+// Candidate triangle numbers of a query; kept per thread to spare allocations.
+std::vector<uint32_t>& Candidates() {
+    thread_local std::vector<uint32_t> Ids;
+    return Ids;
 }
 
 }  // namespace
@@ -215,7 +231,7 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
             for (int k = 0; k < 3; ++k) MaxAbs[c] = std::max(MaxAbs[c], std::fabs(T.Corner[k][c]));
         }
         const int a = T.Axis;
-        if (T.Corner[0][a] == T.Corner[1][a] && T.Corner[0][a] == T.Corner[2][a]) {
+        if (T.InPlane) {
             // In the plane "a = value": its box across a.
             PlaneBuild& PB = PlaneIndex[{a, T.Corner[0][a]}];
             vx::FloatBox Flat;
@@ -234,8 +250,7 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
         for (int k = 0; k < 3; ++k) {
             double D[3];
             EdgeDirection(T, k, D);
-            const int q = (k + 1) % 3;
-            const bool Flat = T.Corner[q][T.Axis] == T.Corner[k][T.Axis];
+            const bool Flat = T.InPlane;
             const GroupKey Key{T.Axis, std::llround(D[0] * 0x1p24), std::llround(D[1] * 0x1p24),
                                std::llround(D[2] * 0x1p24), Flat, Flat ? T.Corner[k][T.Axis] : 0.0};
             auto It = GroupIndex.find(Key);
@@ -288,9 +303,18 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
             LineGroup& G = Groups[g];
             double D[3];
             EdgeDirection(T, k, D);
-            double Dd = 0;
-            for (int c = 0; c < 3; ++c) Dd += (D[c] - G.Dir[c]) * (D[c] - G.Dir[c]);
-            G.Drift = std::max(G.Drift, std::sqrt(Dd) * (1 + 0x1p-40) + 0x1p-60);
+            double Dd = 0, Length = 0;
+            for (int c = 0; c < 3; ++c) {
+                Dd += (D[c] - G.Dir[c]) * (D[c] - G.Dir[c]);
+                const double Step = T.Corner[(k + 1) % 3][c] - T.Corner[k][c];
+                Length += Step * Step;
+            }
+            // D itself comes from lifted corners rounded by up to 2^-48 of
+            // Scale: over the edge's length that tilts it by up to 2^-47
+            // Scale / Length (2^-45 to spare), which the key's drift along the
+            // line must cover.
+            const double Tilt = 0x1p-45 * T.Scale / std::sqrt(Length) + 0x1p-50;
+            G.Drift = std::max(G.Drift, (std::sqrt(Dd) + Tilt) * (1 + 0x1p-40) + 0x1p-60);
             for (int c = 0; c < 3; ++c) G.Ratio[c] = std::max(G.Ratio[c], T.Ratio[c]);
             // The thick line: the underflow band (in the projection; at most
             // twice that along Axis), projected onto the basis, plus the
@@ -462,7 +486,7 @@ void MeshBVH::IntersectSegment(const TGLMesh1& Mesh, bool& Hit, TVector3f& Point
         return T0 <= T1;
     };
 
-    std::vector<uint32_t>& Ids = Scratch(0);
+    std::vector<uint32_t>& Ids = Candidates();
     Ids.clear();
 
     // Near a triangle in no axis plane: its box, widened along its normal

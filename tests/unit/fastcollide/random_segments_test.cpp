@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 #include <string>
 
 #include "tests/unit/fastcollide/FastCollideUtil.h"
+#include "unit/player/MeshBuild.h"
 
 namespace {
 
@@ -157,5 +160,33 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomLevels,
                                            LevelCase{3, {4096.37, -8191.1, 517.3}},
                                            LevelCase{4, {-1e5, 3.3e5, -77.7}},
                                            LevelCase{5, {0.1, 0.2, 0.3}}));
+
+// A tilted grid of short edges far from the origin: the lines through its
+// edges are lifted onto planes that are not axis planes, and every rounding
+// of a corner tilts a line by much more over the grid's width.
+TEST(RandomSegments, TiltedFineGridFarAway) {
+    const double Offset[3] = {30011.3, -20003.7, 5003.1}, Cell = 1.0 / 16;
+    const int N = 48;
+    std::vector<TVector3f> V;
+    std::vector<std::array<int, 3>> T;
+    for (int y = 0; y <= N; ++y)
+        for (int x = 0; x <= N; ++x)
+            V.push_back(F3(Offset[0] + x * Cell, Offset[1] + y * Cell,
+                           Offset[2] + 0.375 * x * Cell + 0.25 * y * Cell));
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const int A = y * (N + 1) + x;
+            T.push_back({A, A + 1, A + N + 2});
+            T.push_back({A, A + N + 2, A + N + 1});
+        }
+    std::vector<vxtest::Tri> Tris(T.begin(), T.end());
+    TGLMesh1 Mesh = vxtest::MakeMesh(V, Tris);
+    Mesh.BuildCollisionIndex();
+    Random R(77);
+    Tally Count;
+    ProbeMesh(Mesh, R, 6000, Count);
+    EXPECT_GT(Count.Hits, Count.Probes / 10);
+    EXPECT_GT(Count.Beyond, 0);
+}
 
 }  // namespace
