@@ -200,16 +200,22 @@ class BadFilesTest(unittest.TestCase):
                 # The last row's box may still be closing: start on a screen
                 # without one (window ids are reused, so none is told apart).
                 vx.wait_until(lambda: not (vx.message_boxes() or vx.message_boxes("Error")), 10)
-                engine = vx.Engine(level)
+                # SDL shows a box from a forked child; with llvmpipe's
+                # render threads running, that child now and then hangs
+                # before its window appears. One render thread less makes
+                # the table about the files, not about that race.
+                engine = vx.Engine(level, {"LP_NUM_THREADS": "0"})
+                passed = False
                 try:
                     if outcome == "error":
                         self.check_error(engine, text)
                     else:
                         self.check_runs(engine, text)
+                    passed = True
                 finally:
                     # A box lives in a child process of its own (SDL forks
                     # for it): dismiss what a failed row left before killing.
-                    for _ in range(5):
+                    for _ in range(0 if passed else 5):
                         left = self.boxes() + self.boxes("Error")
                         if not left:
                             break
@@ -221,16 +227,23 @@ class BadFilesTest(unittest.TestCase):
     def boxes(self, caption=vx.CAPTION):
         return vx.message_boxes(caption)
 
+    @staticmethod
+    def window_tree():
+        import subprocess
+        return subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+
     def check_error(self, engine, text):
         boxes = vx.wait_until(lambda: self.boxes() or engine.proc.poll() is not None, 60)
         self.assertTrue(boxes, "neither a box nor an exit; stderr: " + engine.stderr())
-        self.assertIsInstance(boxes, list, "ended without a box; stderr: " + engine.stderr())
+        self.assertIsInstance(boxes, list, "ended with status %s without a box; stderr: %s"
+                              % (engine.proc.poll(), engine.stderr()))
         self.assertEqual(self.boxes("Error"), [], "an 'Invalid Bitmap' box as well")
         last = engine.stderr().strip().splitlines()[-1]
         self.assertTrue(last.endswith(text), "stderr ends with %r, not %r" % (last, text))
         self.assertEqual(vx.visible_windows(), [], "a frame before the box was dismissed")
         vx.dismiss_box(boxes[0])
         self.assertNotEqual(engine.wait_exit(), 0)
+        vx.wait_until(lambda: not self.boxes(), 10)
 
     def check_runs(self, engine, text):
         # Each "Invalid Bitmap" box holds startup until it is dismissed.
@@ -238,7 +251,8 @@ class BadFilesTest(unittest.TestCase):
         while True:
             state = vx.wait_until(lambda: self.boxes("Error") or
                                   vx.visible_windows() or engine.proc.poll() is not None, 60)
-            self.assertTrue(state, "neither a box nor a window; stderr: " + engine.stderr())
+            self.assertTrue(state, "neither a box nor a window; stderr: " + engine.stderr() +
+                            "\nwindows:\n" + self.window_tree())
             boxes = self.boxes("Error")
             if not boxes:
                 break
