@@ -131,6 +131,7 @@ std::vector<uint8_t> HalveRGB(const std::vector<uint8_t>& in, uint32_t w, uint32
                               uint32_t& oh) {
     ow = w > 1 ? w / 2 : 1;
     oh = h > 1 ? h / 2 : 1;
+    if (w == 1 && h == 1) return in;  // the last level halves to itself
     std::vector<uint8_t> out(std::size_t(ow) * oh * 3);
     for (uint32_t y = 0; y < oh; ++y)
         for (uint32_t x = 0; x < ow; ++x)
