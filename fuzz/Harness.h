@@ -154,7 +154,6 @@ inline std::string WriteInput(const std::string& name, const uint8_t* data, std:
 
 struct StubGlState {
     int Alignment = 4;
-    int MaxTextureSize = 16384;
     unsigned long long Sum = 0;
     uint32_t NextName = 1;
 };
@@ -203,11 +202,9 @@ inline GlApi StubGl() {
         VXFUZZ_CHECK(type == gl::UNSIGNED_BYTE, "upload of a type other than unsigned bytes");
         VXFUZZ_CHECK((components == 3 && format == gl::RGB) || (components == 4 && format == gl::RGBA),
                      "upload with mismatched components and format");
+        // gluBuild2DMipmaps scales an image beyond OpenGL's largest texture
+        // down to one it takes: a large side is no fault here.
         if (width <= 0 || height <= 0) return 0;  // OpenGL refuses it and reads nothing
-        const int max = StubState().MaxTextureSize;
-        VXFUZZ_CHECK(width <= max && height <= max,
-                     "upload of " + std::to_string(width) + " x " + std::to_string(height) +
-                         " beyond the largest texture OpenGL takes");
         const std::size_t a = std::size_t(StubState().Alignment);
         const std::size_t row = std::size_t(width) * std::size_t(components);
         const std::size_t stride = (row + a - 1) / a * a;
