@@ -184,6 +184,66 @@ std::vector<MeshBVH::PlaneReach>& MeshBVH::NearPlanes() {
     return Near;
 }
 
+void MeshBVH::Plane::CellRange(int k, double Lo, double Hi, int& First, int& Last) const {
+    // Monotonic in the coordinate, and the same for building and querying:
+    // boxes that overlap share a cell.
+    auto Cell = [&](double X) {
+        const double C = std::floor((X - Origin[k]) * Scale[k]);
+        return C < 0 ? 0 : C > Cells[k] - 1 ? Cells[k] - 1 : int(C);
+    };
+    First = Cell(Lo);
+    Last = Cell(Hi);
+}
+
+void MeshBVH::BuildGrid(Plane& P, const std::vector<vx::FloatBox>& Boxes, const std::vector<uint32_t>& Ids) {
+    const std::size_t Count = Boxes.size();
+    double Lo[2] = {0, 0}, Hi[2] = {0, 0};
+    for (std::size_t i = 0; i < Count; ++i)
+        for (int k = 0; k < 2; ++k) {
+            Lo[k] = i == 0 ? Boxes[i].Lo[k] : std::min(Lo[k], double(Boxes[i].Lo[k]));
+            Hi[k] = i == 0 ? Boxes[i].Hi[k] : std::max(Hi[k], double(Boxes[i].Hi[k]));
+        }
+    // About one cell per triangle, shaped like the plane's extent.
+    const double Ext[2] = {std::max(Hi[0] - Lo[0], 1e-300), std::max(Hi[1] - Lo[1], 1e-300)};
+    const double Side = std::sqrt(Ext[0] * Ext[1] / double(std::max<std::size_t>(Count, 1)));
+    for (int k = 0; k < 2; ++k) {
+        const double N = Side > 0 ? std::ceil(Ext[k] / Side) : 1;
+        P.Cells[k] = int(std::min(std::max(N, 1.0), 2048.0));
+        P.Origin[k] = Lo[k];
+        P.Scale[k] = double(P.Cells[k]) / Ext[k];
+        if (!std::isfinite(P.Scale[k])) P.Cells[k] = 1, P.Scale[k] = 0;
+    }
+    const std::size_t CellCount = std::size_t(P.Cells[0]) * std::size_t(P.Cells[1]);
+    P.CellStart.assign(CellCount + 1, 0);
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        if (Pass == 1) {
+            for (std::size_t c = 0; c < CellCount; ++c) P.CellStart[c + 1] += P.CellStart[c];
+            P.Items.resize(P.CellStart[CellCount]);
+            P.ItemBoxes.resize(P.Items.size() * 4);
+        }
+        std::vector<uint32_t> Fill(Pass == 1 ? P.CellStart.begin() : P.CellStart.end(), P.CellStart.end());
+        for (std::size_t i = 0; i < Count; ++i) {
+            int X0, X1, Y0, Y1;
+            P.CellRange(0, Boxes[i].Lo[0], Boxes[i].Hi[0], X0, X1);
+            P.CellRange(1, Boxes[i].Lo[1], Boxes[i].Hi[1], Y0, Y1);
+            for (int y = Y0; y <= Y1; ++y)
+                for (int x = X0; x <= X1; ++x) {
+                    const std::size_t Cell = std::size_t(y) * std::size_t(P.Cells[0]) + std::size_t(x);
+                    if (Pass == 0) {
+                        ++P.CellStart[Cell + 1];
+                    } else {
+                        const uint32_t At = Fill[Cell]++;
+                        P.Items[At] = Ids[i];
+                        P.ItemBoxes[std::size_t(At) * 4 + 0] = Boxes[i].Lo[0];
+                        P.ItemBoxes[std::size_t(At) * 4 + 1] = Boxes[i].Lo[1];
+                        P.ItemBoxes[std::size_t(At) * 4 + 2] = Boxes[i].Hi[0];
+                        P.ItemBoxes[std::size_t(At) * 4 + 3] = Boxes[i].Hi[1];
+                    }
+                }
+        }
+    }
+}
+
 MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
     TriangleCount = Mesh.TriangleCount;
     VertexCount = Mesh.VertexCount;
@@ -263,21 +323,29 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
                 else
                     Unplaned.push_back(uint32_t(Groups.size()));
                 for (int c = 0; c < 3; ++c) G.Dir[c] = D[c];
-                // Basis across Dir: start from the axis Dir leans on least.
+                // Basis across Dir: start from the axis Dir leans on least,
+                // or for lines in an axis plane (Dir across the axis, exactly)
+                // make that axis E2, so that every key's second coordinate is
+                // the plane's.
+                G.Planar = Flat;
                 int m = 0;
                 for (int c = 1; c < 3; ++c)
                     if (std::fabs(D[c]) < std::fabs(D[m])) m = c;
                 double Ax[3] = {0, 0, 0};
-                Ax[m] = 1;
+                Ax[Flat ? T.Axis : m] = 1;
                 double E1[3] = {D[1] * Ax[2] - D[2] * Ax[1], D[2] * Ax[0] - D[0] * Ax[2],
                                 D[0] * Ax[1] - D[1] * Ax[0]};
                 const double L1 = std::sqrt(Dot(E1, E1));
                 for (int c = 0; c < 3; ++c) G.E1[c] = E1[c] / L1;
-                G.E2[0] = D[1] * G.E1[2] - D[2] * G.E1[1];
-                G.E2[1] = D[2] * G.E1[0] - D[0] * G.E1[2];
-                G.E2[2] = D[0] * G.E1[1] - D[1] * G.E1[0];
-                const double L2 = std::sqrt(Dot(G.E2, G.E2));
-                for (int c = 0; c < 3; ++c) G.E2[c] /= L2;
+                if (Flat) {
+                    for (int c = 0; c < 3; ++c) G.E2[c] = Ax[c];
+                } else {
+                    G.E2[0] = D[1] * G.E1[2] - D[2] * G.E1[1];
+                    G.E2[1] = D[2] * G.E1[0] - D[0] * G.E1[2];
+                    G.E2[2] = D[0] * G.E1[1] - D[1] * G.E1[0];
+                    const double L2 = std::sqrt(Dot(G.E2, G.E2));
+                    for (int c = 0; c < 3; ++c) G.E2[c] /= L2;
+                }
                 Groups.push_back(std::move(G));
                 GroupSize.push_back(0);
             }
@@ -365,7 +433,22 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
             j = e;
         }
         std::vector<LineKey>().swap(K);
-        G.Tree.Build(EntryBoxes);
+        if (G.Planar) {
+            std::vector<uint32_t> Order(G.Entries.size());
+            for (uint32_t e = 0; e < Order.size(); ++e) Order[e] = e;
+            std::sort(Order.begin(), Order.end(),
+                      [&](uint32_t x, uint32_t y) { return EntryBoxes[x].Lo[0] < EntryBoxes[y].Lo[0]; });
+            std::vector<LineEntry> Sorted;
+            for (const uint32_t e : Order) {
+                Sorted.push_back(G.Entries[e]);
+                G.KeyLo.push_back(EntryBoxes[e].Lo[0]);
+                G.KeyHi.push_back(EntryBoxes[e].Hi[0]);
+                G.Widest = std::max(G.Widest, Up(double(EntryBoxes[e].Hi[0]) - EntryBoxes[e].Lo[0]));
+            }
+            G.Entries = std::move(Sorted);
+        } else {
+            G.Tree.Build(EntryBoxes);
+        }
         Built.LineEntries += G.Entries.size();
     }
     Built.LineGroups = Groups.size();
@@ -374,7 +457,7 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
         Plane P;
         P.Axis = Key.first;
         P.Value = Key.second;
-        P.Core.Build(PB.Boxes, PB.Ids);
+        BuildGrid(P, PB.Boxes, PB.Ids);
         P.Groups = std::move(PB.Groups);
         PlaneValues[P.Axis].push_back(P.Value);
         Planes[P.Axis].push_back(std::move(P));
@@ -387,7 +470,8 @@ MeshBVH::MeshBVH(const TGLMesh1& Mesh) {
         Built.MemoryBytes += sizeof(G) + G.Tree.MemoryBytes() + G.Entries.capacity() * sizeof(LineEntry);
     for (int a = 0; a < 3; ++a)
         for (const Plane& P : Planes[a])
-            Built.MemoryBytes += sizeof(P) + P.Core.MemoryBytes() + P.Groups.capacity() * sizeof(uint32_t);
+            Built.MemoryBytes += sizeof(P) + (P.CellStart.capacity() + P.Items.capacity() + P.Groups.capacity()) * 4 +
+                                 P.ItemBoxes.capacity() * sizeof(float);
 }
 
 bool MeshBVH::Matches(const TGLMesh1& Mesh) const {
@@ -568,12 +652,19 @@ void MeshBVH::IntersectSegment(const TGLMesh1& Mesh, bool& Hit, TVector3f& Point
                     Hi[Slot] = Up(N.Hi[c]);
                     ++Slot;
                 }
-            N.Where->Core.Query(
-                [&](const vx::FloatBox& Box) {
-                    return (Box.Lo[0] <= Hi[0]) & (Box.Hi[0] >= Lo[0]) & (Box.Lo[1] <= Hi[1]) &
-                           (Box.Hi[1] >= Lo[1]);
-                },
-                [&](uint32_t i, const vx::FloatBox&) { Ids.push_back(i); });
+            const Plane& Pl = *N.Where;
+            int X0, X1, Y0, Y1;
+            Pl.CellRange(0, Lo[0], Hi[0], X0, X1);
+            Pl.CellRange(1, Lo[1], Hi[1], Y0, Y1);
+            for (int y = Y0; y <= Y1; ++y)
+                for (int x = X0; x <= X1; ++x) {
+                    const std::size_t Cell = std::size_t(y) * std::size_t(Pl.Cells[0]) + std::size_t(x);
+                    for (uint32_t k = Pl.CellStart[Cell]; k < Pl.CellStart[Cell + 1]; ++k) {
+                        const float* B = &Pl.ItemBoxes[std::size_t(k) * 4];
+                        if ((B[0] <= Hi[0]) & (B[2] >= Lo[0]) & (B[1] <= Hi[1]) & (B[3] >= Lo[1]))
+                            Ids.push_back(Pl.Items[k]);
+                    }
+                }
         }
     }
     TestAscending(Mesh, Ids, S, E, Best, BestPoint);
@@ -600,23 +691,19 @@ void MeshBVH::IntersectSegment(const TGLMesh1& Mesh, bool& Hit, TVector3f& Point
             Extent = std::max(Extent, std::fabs(Mid[c]) + Half[c]);
         }
         for (const uint32_t g : N.Where->Groups) {
+            // E2 is the plane's axis: every entry's second key is the plane's
+            // coordinate, which R holds; only the first key decides.
             const LineGroup& Grp = Groups[g];
             const double Margin = KeyMargin(Grp, Extent);
-            double K[2], R[2];
-            for (int e = 0; e < 2; ++e) {
-                const double* Basis = e == 0 ? Grp.E1 : Grp.E2;
-                K[e] = Basis[0] * Mid[0] + Basis[1] * Mid[1] + Basis[2] * Mid[2];
-                R[e] = std::fabs(Basis[0]) * Half[0] + std::fabs(Basis[1]) * Half[1] +
-                       std::fabs(Basis[2]) * Half[2] + Margin + kRel * std::fabs(K[e]);
-            }
-            const float Lo0 = Down(K[0] - R[0]), Hi0 = Up(K[0] + R[0]);
-            const float Lo1 = Down(K[1] - R[1]), Hi1 = Up(K[1] + R[1]);
-            Grp.Tree.Query(
-                [&](const vx::FloatBox& Box) {
-                    return (Box.Lo[0] <= Hi0) & (Box.Hi[0] >= Lo0) & (Box.Lo[1] <= Hi1) &
-                           (Box.Hi[1] >= Lo1);
-                },
-                [&](uint32_t Entry, const vx::FloatBox&) { TakeMembers(Grp, Entry); });
+            const double K = Grp.E1[0] * Mid[0] + Grp.E1[1] * Mid[1] + Grp.E1[2] * Mid[2];
+            const double R = std::fabs(Grp.E1[0]) * Half[0] + std::fabs(Grp.E1[1]) * Half[1] +
+                             std::fabs(Grp.E1[2]) * Half[2] + Margin + kRel * std::fabs(K);
+            const float Lo = Down(K - R), Hi = Up(K + R);
+            const std::vector<float>& KeyLo = Grp.KeyLo;
+            std::size_t e = std::size_t(std::lower_bound(KeyLo.begin(), KeyLo.end(), Down(double(Lo) - Grp.Widest)) -
+                                        KeyLo.begin());
+            for (; e < KeyLo.size() && KeyLo[e] <= Hi; ++e)
+                if (Grp.KeyHi[e] >= Lo) TakeMembers(Grp, uint32_t(e));
         }
     }
     // Other lines: P is within 3 Noise of the thick line across its

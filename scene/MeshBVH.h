@@ -119,19 +119,36 @@ private:
         double E2[3] = {0, 1, 0};
         double Drift = 0;                 // largest |d - Dir| of a member line
         double Ratio[3] = {0, 0, 0};      // largest |n_c| / |n_Axis| of a member's normal
-        vx::BoxBVH Tree;                  // entries' key boxes (Z layer 0)
+        vx::BoxBVH Tree;                  // entries' key boxes (Z layer 0); not for planar groups
         std::vector<LineEntry> Entries;
+        // Planar groups (lines in one axis plane, E2 that axis, so every key
+        // has the same second coordinate): the entries' first key intervals,
+        // by ascending low end, and the widest of them.
+        bool Planar = false;
+        std::vector<float> KeyLo, KeyHi;
+        float Widest = 0;
     };
     // Triangles lying in the plane "coordinate Axis = Value" (their normal is
     // exactly that axis), and the line groups whose lines all lie in it.
     struct Plane {
         int Axis = 2;
         double Value = 0;
-        vx::BoxBVH Core;               // boxes in the two other axes (slots 0 and 1, ascending axes)
-        std::vector<uint32_t> Groups;  // into Groups
+        // The triangles' boxes in the two other axes (ascending), bucketed in
+        // a uniform grid of about one cell per triangle: a triangle sits in
+        // every cell its box touches.
+        double Origin[2] = {0, 0}, Scale[2] = {0, 0};  // cell = floor((x - Origin) * Scale)
+        int Cells[2] = {1, 1};
+        std::vector<uint32_t> CellStart;  // Cells[0] * Cells[1] + 1 offsets into Items
+        std::vector<uint32_t> Items;      // triangle numbers, cell by cell
+        std::vector<float> ItemBoxes;     // their boxes: Lo0, Lo1, Hi0, Hi1
+        std::vector<uint32_t> Groups;     // into Groups
+        // Cell range [First, Last] of the coordinates Lo..Hi on in-plane axis k.
+        void CellRange(int k, double Lo, double Hi, int& First, int& Last) const;
     };
     struct PlaneReach;  // a plane the probe comes near, with the part of it the probe can meet
     static std::vector<PlaneReach>& NearPlanes();  // per-thread scratch
+    static void BuildGrid(Plane& P, const std::vector<vx::FloatBox>& Boxes,
+                          const std::vector<uint32_t>& Ids);
 
     void TestAscending(const TGLMesh1& Mesh, std::vector<uint32_t>& Ids, const TVector3f& S,
                        const TVector3f& E, uint32_t& Best, TVector3f& BestPoint) const;
