@@ -18,9 +18,11 @@
 //   - the triangles' edge lines, grouped by direction: lines of one
 //     direction become points in the plane across that direction and sit in
 //     a 2-D tree, so the lines that pass near a probe are found quickly.
-// Triangles lying in an axis plane (the faces of axis-aligned solids) and
-// lines lying in one are kept per plane: a probe only looks at the planes it
-// comes near, and there only where it meets them.
+// Triangles lying exactly in an axis plane (the faces of axis-aligned solids)
+// and their lines are kept per plane, the triangles in a uniform grid, the
+// lines of each direction as sorted offsets: a probe only looks at the
+// planes it comes near, and there only where it meets them.
+//
 // Error bounds. P is computed in rounded float arithmetic; the query bounds
 // how far P can lie from the probe's own line and from the triangle's plane
 // in terms of the coordinates' magnitudes (a few float roundings), and widens
@@ -28,13 +30,19 @@
 // holds the query falls back to the scan:
 //   - probes whose Z extent is lost in rounding noise (|EndZ - StartZ| below
 //     about 2^-18 times the coordinates' magnitude: the crossing could then
-//     lie anywhere along the probe's line);
+//     lie anywhere along the probe's line); ends whose Z values have no
+//     float strictly between them never hit and need no scan;
 //   - non-finite or huge (beyond 2^100) probe coordinates.
 // Triangles that cannot be bounded (non-finite or huge corners, a normal far
 // from unit length, an edge that vanishes in the triangle's main projection)
-// are tested on every query;
-// triangles with a NaN or zero normal are never hit by the scan and are left
-// out.
+// are tested on every query; triangles with a NaN or zero normal are never
+// hit by the scan and are left out.
+//
+// Cost: one query walks a tree and a few grid cells and tests about one or
+// two triangles; the line groups of directions that lie in no axis plane
+// are each looked at by every query of that mesh, so a mesh with many edge
+// directions outside axis planes (a terrain, a turned model) pays per
+// direction. Memory is about 100 bytes per triangle.
 //
 // Lifetime: built from the mesh's geometry as it is at that moment (after
 // hidden-triangle removal). It keeps the counts and array addresses it was
@@ -89,7 +97,7 @@ public:
                           const TVector3f& E) const;
 
     struct BuildStats {
-        std::size_t Indexed = 0;   // triangles in the box tree and the line groups
+        std::size_t Indexed = 0;   // triangles in the box tree or a plane grid, and in the line groups
         std::size_t Always = 0;    // triangles tested on every query
         std::size_t Skipped = 0;   // NaN or zero normals: never hit
         std::size_t LineGroups = 0;
