@@ -77,7 +77,9 @@ class WindowTest(unittest.TestCase):
     def test_startup_error_shows_the_box_and_ends_non_zero(self):
         os.remove(os.path.join(self.level, "ligths.txt"))
         self.files_before = vx.list_files(self.level)
-        e = self.start()
+        # SDL shows boxes from a forked child, which can hang beside
+        # llvmpipe's render threads; the box is the point here, not the speed.
+        e = self.start({"LP_NUM_THREADS": "0"})
         boxes = vx.wait_until(lambda: vx.message_boxes(), 60)
         self.assertTrue(boxes, "no message box; stderr: " + e.stderr())
         self.assertEqual(e.stderr().strip().splitlines()[-1], "File not found.")
