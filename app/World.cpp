@@ -49,8 +49,12 @@ void LoadLevel(World& w, const TGLMultiMesh1::TextureLoader& loadTexture, const 
     for (unsigned i = 0; i < w.Scene.MeshCount; ++i) w.TrianglesLoaded += w.Scene.Meshes[i].TriangleCount;
     if (progress) progress("removing hidden triangles", 0, w.TrianglesLoaded);
     // step 10
-    w.Scene.RemoveHiddenTriangles();
-    w.Scene.BuildCollisionIndexes();  // the meshes' geometry is final from here on
+    if (w.Paths == Implementation::Straightforward) {
+        w.Scene.RemoveHiddenTrianglesScan();  // and no collision index: collisions scan
+    } else {
+        w.Scene.RemoveHiddenTriangles();
+        w.Scene.BuildCollisionIndexes();  // the meshes' geometry is final from here on
+    }
     // step 11
     for (unsigned i = 0; i < w.Scene.MeshCount; ++i) w.Scene.Meshes[i].ScaleTexCoords(0.015625f, 0.015625f);
     // step 12
@@ -65,8 +69,13 @@ void BuildAllLightmaps(World& w, const TGLMesh1::LightmapSink& sink, const Progr
     w.TrianglesKept = 0;
     for (unsigned i = 0; i < w.Scene.MeshCount; ++i) {
         TGLMesh1& mesh = w.Scene.Meshes[i];
-        mesh.BuildLightmaps(*w.Scene.Lights, w.Video.LightmapMagFilter, w.Video.LightmapTexelSize,
-                            w.Video.LightmapMinFilter, sink);
+        if (w.Paths == Implementation::Straightforward)
+            mesh.BuildLightmapsStraightforward(*w.Scene.Lights, w.Video.LightmapMagFilter,
+                                               w.Video.LightmapTexelSize, w.Video.LightmapMinFilter,
+                                               sink);
+        else
+            mesh.BuildLightmaps(*w.Scene.Lights, w.Video.LightmapMagFilter, w.Video.LightmapTexelSize,
+                                w.Video.LightmapMinFilter, sink);
         w.TrianglesKept += mesh.TriangleCount;
         done += mesh.TriangleCount;
         if (progress) progress("baking lightmaps", done, total);

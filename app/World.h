@@ -25,7 +25,15 @@ constexpr const char* kFontFile = "font.bmp";
 // Typed commands that need the window: returned by KeyPress.
 enum TypedCommand : unsigned { kNoCommand = 0, kCloseCommand = 1, kScreenshotCommand = 2 };
 
+// Which implementation of the startup work a World uses. Both give the same
+// level, the same lightmaps and the same motion; Straightforward (one pass over
+// every pair of triangles for removal, the scan for collisions, the plain
+// baker on one thread, GLU's mipmaps) is there to measure the fast paths
+// against (bench/startup.sh).
+enum class Implementation { Fast, Straightforward };
+
 struct World {
+    Implementation Paths = Implementation::Fast;
     TKeyBindings KeyBindings{};
     VideoSettings Video;
     TGLMultiMesh1 Scene;

@@ -80,15 +80,20 @@ bool Tfrmcube::FormCreate() {
     // go into the atlas instead of a texture each; its pages are uploaded
     // once baking is done.
     const bool atlas = World.Video.AtlasEnabled;
+    const bool straightforward = World.Paths == vx::Implementation::Straightforward;
     vx::BuildAllLightmaps(
         World,
-        [&gl, &video = World.Video, &scene = World.Scene, atlas,
+        [&gl, &video = World.Video, &scene = World.Scene, atlas, straightforward,
          &pack = LightmapAtlas](int32_t, const vx::LightmapImage& image, TTextureGL& t) {
             if (atlas && pack.Offer(scene, t, image)) return;
             t.Width = image.Width;
             t.Height = image.Height;
-            t.UploadRGB(gl, image.Texels.data(), image.Width, image.Height,
-                        video.LightmapMagFilter, video.LightmapMinFilter);
+            if (straightforward)
+                t.UploadRGBReference(gl, image.Texels.data(), image.Width, image.Height,
+                                     video.LightmapMagFilter, video.LightmapMinFilter);
+            else
+                t.UploadRGB(gl, image.Texels.data(), image.Width, image.Height,
+                            video.LightmapMagFilter, video.LightmapMinFilter);
         },
         report);
     if (atlas) {
@@ -254,6 +259,10 @@ int Tfrmcube::Run() {
     // VX_BUSY_WAIT=1 polls instead of sleeping while the frame cap holds the
     // next frame back: only for measuring what the sleep saves.
     const bool busyWait = std::getenv("VX_BUSY_WAIT") != nullptr;
+    // VX_STRAIGHTFORWARD=1 starts up with the straightforward implementation
+    // of removal, collisions, baking and upload: the same level and picture,
+    // for measuring the fast paths (bench/startup.sh).
+    if (std::getenv("VX_STRAIGHTFORWARD")) World.Paths = vx::Implementation::Straightforward;
     const uint32_t startTick = vx::TickCount();
     try {
         if (!FormCreate()) {
@@ -273,7 +282,7 @@ int Tfrmcube::Run() {
 
     window_.Show();
     const uint32_t startupMs = vx::TicksSince(vx::TickCount(), startTick);
-    uint32_t firstFrameTick = 0;
+    uint32_t firstFrameTick = 0, firstFrameMs = 0;
     long long frames = 0;
     vx::WindowEvent ev;
     uint32_t wait = 0;
@@ -295,14 +304,18 @@ int Tfrmcube::Run() {
         if (closeRequested_) break;
         wait = PaintFrame();
         if (wait == 0) {
-            if (frames++ == 0) firstFrameTick = lastFrameTick_;
+            if (frames++ == 0) {
+                firstFrameTick = lastFrameTick_;
+                firstFrameMs = vx::TicksSince(vx::TickCount(), startTick);
+            }
         }
     }
     if (stats) {
         const double seconds = double(vx::TicksSince(lastFrameTick_, firstFrameTick)) / 1000.0;
         std::fprintf(stderr,
-                     "vxengine: startup %u ms; %lld frames in %.3f s: %.2f frames per second\n",
-                     unsigned(startupMs), frames, seconds,
+                     "vxengine: startup %u ms, first frame shown at %u ms; %lld frames in %.3f s: "
+                     "%.2f frames per second\n",
+                     unsigned(startupMs), unsigned(firstFrameMs), frames, seconds,
                      frames > 1 && seconds > 0 ? double(frames - 1) / seconds : 0.0);
     }
     FormClose();

@@ -125,6 +125,9 @@ public:
         std::function<void(int32_t Triangle, const vx::LightmapImage& Image, TTextureGL& Texture)>;
     void BuildLightmaps(const TGLligths& Lights, int32_t MagFilter, float TexelSize,
                         int32_t MinFilter, const LightmapSink& Sink);
+    // The same, one triangle after the other with the plain baker.
+    void BuildLightmapsStraightforward(const TGLligths& Lights, int32_t MagFilter, float TexelSize,
+                                       int32_t MinFilter, const LightmapSink& Sink);
 
     // Draws every triangle, one glBegin/glEnd each.
     void Render(const GlApi& gl, bool Lightmaps, bool Textures) const;

@@ -32,3 +32,22 @@ void TGLMesh1::BuildLightmaps(const TGLligths& Lights, [[maybe_unused]] int32_t 
             if (Sink) Sink(static_cast<int32_t>(i), image, texture);
         });
 }
+
+void TGLMesh1::BuildLightmapsStraightforward(const TGLligths& Lights,
+                                             [[maybe_unused]] int32_t MagFilter, float TexelSize,
+                                             [[maybe_unused]] int32_t MinFilter,
+                                             const LightmapSink& Sink) {
+    const std::size_t n = TriangleCount > 0 ? std::size_t(TriangleCount) : 0;
+    LightmapTextures.assign(n, TTextureGL{});
+    LightmapCoords.assign(n, TLightmapCoords{});
+    for (std::size_t i = 0; i < n; ++i) {
+        const TTriIndex& f = Faces[i];
+        const vx::LightmapImage image = vx::BakeLightmapImage(
+            Lights, Vertices[f[0]], Vertices[f[1]], Vertices[f[2]], FaceNormals[i], TexelSize);
+        for (int k = 0; k < 3; ++k) LightmapCoords[i][k] = image.Coords[k];
+        TTextureGL& texture = LightmapTextures[i];
+        texture.Width = image.Width;
+        texture.Height = image.Height;
+        if (Sink) Sink(static_cast<int32_t>(i), image, texture);
+    }
+}

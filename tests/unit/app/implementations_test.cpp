@@ -1,0 +1,107 @@
+// The program's two implementations of the startup work (fast, and the
+// straightforward one kept for measuring it) must give the same world: the
+// same kept triangles, the same lightmaps texel for texel, and the same motion
+// frame after frame when the body walks, jumps and runs into walls.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/World.h"
+#include "render/Lightmap.h"
+
+namespace {
+
+std::string DataDir() {
+    const char* env = std::getenv("VX_SOURCE_DIR");
+    return std::string(env && *env ? env : VX_SOURCE_DIR) + "/data";
+}
+
+struct WorldRun {
+    std::vector<int32_t> Kept;                // triangles per mesh after removal
+    std::vector<std::vector<uint8_t>> Maps;   // every lightmap: size, coordinates, texels
+    std::vector<TVector3f> Positions;         // body centre after each frame
+};
+
+void Append(std::vector<uint8_t>& out, const void* p, std::size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+}
+
+WorldRun StartAndWalk(vx::Implementation paths) {
+    vx::World w;
+    w.Paths = paths;
+    WorldRun run;
+    vx::LoadConfig(w);
+    vx::LoadLevel(w, [](TTextureGL&, const std::string&, int32_t, int32_t) {}, nullptr);
+    vx::BuildAllLightmaps(
+        w,
+        [&run](int32_t, const vx::LightmapImage& image, TTextureGL&) {
+            std::vector<uint8_t> m;
+            Append(m, &image.Width, sizeof image.Width);
+            Append(m, &image.Height, sizeof image.Height);
+            Append(m, image.Coords, sizeof image.Coords);
+            Append(m, image.Texels.data(), image.Texels.size());
+            run.Maps.push_back(std::move(m));
+        },
+        nullptr);
+    for (unsigned i = 0; i < w.Scene.MeshCount; ++i) run.Kept.push_back(w.Scene.Meshes[i].TriangleCount);
+    vx::LoadBody(w);
+    // Walk forward turning slowly, strafe, and jump now and then: the body
+    // crosses rooms, meets walls and the ramp.
+    const uint8_t forward = w.KeyBindings[kKeyStepForward];
+    const uint8_t left = w.KeyBindings[kKeyStepLeft];
+    const uint8_t jump = w.KeyBindings[kKeyJump];
+    for (int frame = 0; frame < 600; ++frame) {
+        w.KeyState[forward] = frame >= 30;
+        w.KeyState[left] = frame % 200 > 150;
+        w.KeyState[jump] = frame % 90 == 60;
+        w.Heading = float(double(w.Heading) + 0.6);
+        w.Step();
+        run.Positions.push_back(w.Player.Position);
+    }
+    return run;
+}
+
+class CurrentDir {
+public:
+    explicit CurrentDir(const std::string& dir) {
+        if (!::getcwd(previous_, sizeof previous_)) previous_[0] = 0;
+        ok_ = ::chdir(dir.c_str()) == 0;
+    }
+    ~CurrentDir() {
+        if (previous_[0]) (void)!::chdir(previous_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    char previous_[PATH_MAX];
+    bool ok_ = false;
+};
+
+TEST(Implementations, FastAndStraightforwardStartupGiveTheSameWorld) {
+    CurrentDir in(DataDir());
+    ASSERT_TRUE(in.ok()) << DataDir();
+    const WorldRun fast = StartAndWalk(vx::Implementation::Fast);
+    const WorldRun plain = StartAndWalk(vx::Implementation::Straightforward);
+
+    EXPECT_EQ(fast.Kept, plain.Kept);
+    ASSERT_EQ(fast.Maps.size(), plain.Maps.size());
+    for (std::size_t i = 0; i < fast.Maps.size(); ++i)
+        ASSERT_TRUE(fast.Maps[i] == plain.Maps[i]) << "lightmap " << i;
+    ASSERT_EQ(fast.Positions.size(), plain.Positions.size());
+    for (std::size_t f = 0; f < fast.Positions.size(); ++f)
+        ASSERT_EQ(0, std::memcmp(&fast.Positions[f], &plain.Positions[f], sizeof(TVector3f)))
+            << "frame " << f;
+    // The walk went somewhere (it is not a body resting on both sides).
+    const TVector3f& a = fast.Positions.front();
+    const TVector3f& b = fast.Positions.back();
+    EXPECT_GT(std::abs(double(a.X) - b.X) + std::abs(double(a.Y) - b.Y), 100.0);
+}
+
+}  // namespace
