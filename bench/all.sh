@@ -22,13 +22,13 @@ trap vx_bench_cleanup EXIT
 {
     echo "# vxengine benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
     echo "# machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)"
-    echo "# system: $(. /etc/os-release && echo "$PRETTY_NAME"), $(uname -r), compiler $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt" | xargs -r basename) $(sed -n 's/^CMAKE_CXX_COMPILER_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null), build type $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+    echo "# system: $(. /etc/os-release && echo "$PRETTY_NAME"), $(uname -r), compiler $("$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" --version | head -n 1), build type $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
     echo "# display $DISPLAY $(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9x]*\).*/\1/p') (the OpenGL renderer is printed by bench_upload)"
     echo "# load before: $(cut -d' ' -f1-3 /proc/loadavg)"
     for b in lightmaps upload removal collision; do
         echo
         echo "## $build/bench/bench_$b"
-        "$build/bench/bench_$b" 2>&1
+        "$build/bench/bench_$b" --benchmark_color=false 2>&1
     done
     echo
     echo "## bench/startup.sh $build"

@@ -43,7 +43,7 @@ std::string ConfigText(const PlayerTuning& p) {
          "/SET_MAGF 9729\n"
          "/SET_MINF 9987\n"
          "/SET_DEVM 1280 720 32\n"
-         "/ENB_ATLS 0\n"
+         "/ENB_ATLS 1\n"
          "\n"
          "Player body, per drawn frame: elasticity, friction, probe depth, push-out,\n"
          "jump impulse x y z, start position x y z, gravity x y z (positive z pulls\n"
