@@ -3,6 +3,21 @@
 #include "render/ligths.h"
 #include "scene/Mesh.h"
 
+namespace {
+
+// Triangle i's baked image: its coordinates and texture size kept, then the
+// sink called.
+void TakeLightmap(TGLMesh1& Mesh, std::size_t i, const vx::LightmapImage& Image,
+                  const TGLMesh1::LightmapSink& Sink) {
+    for (int k = 0; k < 3; ++k) Mesh.LightmapCoords[i][k] = Image.Coords[k];
+    TTextureGL& texture = Mesh.LightmapTextures[i];
+    texture.Width = Image.Width;
+    texture.Height = Image.Height;
+    if (Sink) Sink(static_cast<int32_t>(i), Image, texture);
+}
+
+}  // namespace
+
 // The filters are the sink's business (it uploads); they are part of the
 // signature so that every caller names them where it bakes.
 //
@@ -24,13 +39,7 @@ void TGLMesh1::BuildLightmaps(const TGLligths& Lights, [[maybe_unused]] int32_t 
             vx::BakeLightmapImageFast(image, Lights, Vertices[f[0]], Vertices[f[1]],
                                       Vertices[f[2]], FaceNormals[i], TexelSize);
         },
-        [&](std::size_t i, vx::LightmapImage& image) {
-            for (int k = 0; k < 3; ++k) LightmapCoords[i][k] = image.Coords[k];
-            TTextureGL& texture = LightmapTextures[i];
-            texture.Width = image.Width;
-            texture.Height = image.Height;
-            if (Sink) Sink(static_cast<int32_t>(i), image, texture);
-        });
+        [&](std::size_t i, vx::LightmapImage& image) { TakeLightmap(*this, i, image, Sink); });
 }
 
 void TGLMesh1::BuildLightmapsStraightforward(const TGLligths& Lights,
@@ -44,10 +53,6 @@ void TGLMesh1::BuildLightmapsStraightforward(const TGLligths& Lights,
         const TTriIndex& f = Faces[i];
         const vx::LightmapImage image = vx::BakeLightmapImage(
             Lights, Vertices[f[0]], Vertices[f[1]], Vertices[f[2]], FaceNormals[i], TexelSize);
-        for (int k = 0; k < 3; ++k) LightmapCoords[i][k] = image.Coords[k];
-        TTextureGL& texture = LightmapTextures[i];
-        texture.Width = image.Width;
-        texture.Height = image.Height;
-        if (Sink) Sink(static_cast<int32_t>(i), image, texture);
+        TakeLightmap(*this, i, image, Sink);
     }
 }
