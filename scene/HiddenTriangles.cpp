@@ -143,15 +143,18 @@ class PairTest {
 public:
     explicit PairTest(std::size_t MaxVertices) : Stamp(MaxVertices, 0), Value(MaxVertices, 0) {}
 
-    // Marks the triangles of B that A encloses.
-    void Run(const TGLMesh1& A, const Container& CA, TGLMesh1& B, const Inner& IB) {
+    // Marks the triangles of B that A encloses; returns how many.
+    std::size_t Run(const TGLMesh1& A, const Container& CA, TGLMesh1& B, const Inner& IB) {
         ++Pass;
         Hint = 0;
+        std::size_t Dropped = 0;
         auto Test = [&](uint32_t t) {
             if (B.KeepFlags[t] != 1) return;
             const TTriIndex& F = B.Faces[t];
-            if (Inside(A, CA, B, F[0]) && Inside(A, CA, B, F[1]) && Inside(A, CA, B, F[2]))
+            if (Inside(A, CA, B, F[0]) && Inside(A, CA, B, F[1]) && Inside(A, CA, B, F[2])) {
                 B.KeepFlags[t] = 0;
+                ++Dropped;
+            }
         };
         IB.Tree.Query(
             [&](const vx::FloatBox& Box) {
@@ -165,6 +168,7 @@ public:
                 Test(t);
             });
         for (const uint32_t t : IB.Odd) Test(t);
+        return Dropped;
     }
 
 private:
@@ -223,70 +227,95 @@ bool MeshBoxesOverlap(const TGLMesh1& A, const TGLMesh1& B) {
                         B.MinX, B.MinY, B.MinZ);
 }
 
-void TestPairScan(const TGLMesh1& A, TGLMesh1& B) {
+// Marks the triangles of B that A encloses; returns how many.
+std::size_t TestPairScan(const TGLMesh1& A, TGLMesh1& B) {
+    std::size_t Dropped = 0;
     for (int32_t t = 0; t < B.TriangleCount; ++t) {
         if (B.KeepFlags[t] != 1) continue;
         const TTriIndex& Face = B.Faces[t];
         if (A.ContainsPoint(B.Vertices[Face[0]]) && A.ContainsPoint(B.Vertices[Face[1]]) &&
-            A.ContainsPoint(B.Vertices[Face[2]]))
+            A.ContainsPoint(B.Vertices[Face[2]])) {
             B.KeepFlags[t] = 0;
+            ++Dropped;
+        }
     }
+    return Dropped;
 }
 
 }  // namespace
 
 void TGLMultiMesh1::RemoveHiddenTriangles() {
     MarkAll(Meshes);
-
-    // Pairs whose boxes overlap: sweep over the meshes sorted by their low X;
-    // a mesh with a NaN bound is paired with every other one and left to
-    // BoxesOverlap (which a NaN never makes false on that axis).
     const std::size_t Count = Meshes.size();
-    auto LowX = [&](std::size_t i) { return std::min(Meshes[i].MinX, Meshes[i].MaxX); };
-    auto HighX = [&](std::size_t i) { return std::max(Meshes[i].MinX, Meshes[i].MaxX); };
-    std::vector<std::size_t> ByLowX;
-    std::vector<bool> HasNan(Count, false);
-    for (std::size_t i = 0; i < Count; ++i) {
-        const TGLMesh1& M = Meshes[i];
-        HasNan[i] = std::isnan(M.MinX) || std::isnan(M.MaxX) || std::isnan(M.MinY) ||
-                    std::isnan(M.MaxY) || std::isnan(M.MinZ) || std::isnan(M.MaxZ);
-        if (!HasNan[i]) ByLowX.push_back(i);
-    }
-    std::sort(ByLowX.begin(), ByLowX.end(), [&](std::size_t a, std::size_t b) {
-        return LowX(a) < LowX(b) || (LowX(a) == LowX(b) && a < b);
-    });
-    std::vector<std::pair<std::size_t, std::size_t>> Pairs;  // (enclosing, enclosed)
-    auto Consider = [&](std::size_t a, std::size_t b) {
-        if (!MeshBoxesOverlap(Meshes[a], Meshes[b])) return;
-        Pairs.push_back({a, b});
-        Pairs.push_back({b, a});
-    };
-    for (std::size_t x = 0; x < ByLowX.size(); ++x)
-        for (std::size_t y = x + 1; y < ByLowX.size() && LowX(ByLowX[y]) <= HighX(ByLowX[x]); ++y)
-            Consider(ByLowX[x], ByLowX[y]);
-    for (std::size_t u = 0; u < Count; ++u) {
-        if (!HasNan[u]) continue;
-        for (std::size_t i = 0; i < Count; ++i)
-            if (i != u && !(HasNan[i] && i < u)) Consider(u, i);
-    }
 
+    // Each ordered pair is tested as soon as it is found, never listed: a
+    // level of many meshes in one place has billions of them. A mesh whose
+    // triangles are all gone (or that never had one) has nothing left to
+    // lose, so pairs with it as the enclosed one cost a comparison.
     std::size_t MaxVertices = 0;
     for (const TGLMesh1& M : Meshes) MaxVertices = std::max(MaxVertices, M.Vertices.size());
+    std::vector<std::size_t> Live(Count);
+    for (std::size_t i = 0; i < Count; ++i) Live[i] = Meshes[i].KeepFlags.size();
     std::vector<std::unique_ptr<Container>> Containers(Count);
     std::vector<std::unique_ptr<Inner>> Inners(Count);
     PairTest Test(MaxVertices);
-    for (const auto& [a, b] : Pairs) {
+    auto Process = [&](std::size_t a, std::size_t b) {  // does a enclose triangles of b?
+        if (Live[b] == 0 || a == b || !MeshBoxesOverlap(Meshes[a], Meshes[b])) return;
         const TGLMesh1& A = Meshes[a];
         TGLMesh1& B = Meshes[b];
         if (!Containers[a]) Containers[a] = std::make_unique<Container>(MakeContainer(A));
         const Container& CA = *Containers[a];
         if (!CA.Exact) {
-            TestPairScan(A, B);
-            continue;
+            Live[b] -= TestPairScan(A, B);
+            return;
         }
         if (!Inners[b]) Inners[b] = std::make_unique<Inner>(MakeInner(B));
-        Test.Run(A, CA, B, *Inners[b]);
+        Live[b] -= Test.Run(A, CA, B, *Inners[b]);
+    };
+
+    // Pairs whose boxes overlap, found by sweeps over the meshes sorted by
+    // their low X. Meshes without triangles only ever enclose, so they are
+    // swept against the others, never against each other. A mesh with a NaN
+    // bound is paired with every other one and left to BoxesOverlap (which a
+    // NaN never makes false on that axis).
+    auto LowX = [&](std::size_t i) { return std::min(Meshes[i].MinX, Meshes[i].MaxX); };
+    auto HighX = [&](std::size_t i) { return std::max(Meshes[i].MinX, Meshes[i].MaxX); };
+    std::vector<std::size_t> Solid, Hollow, Odd;
+    for (std::size_t i = 0; i < Count; ++i) {
+        const TGLMesh1& M = Meshes[i];
+        if (std::isnan(M.MinX) || std::isnan(M.MaxX) || std::isnan(M.MinY) || std::isnan(M.MaxY) ||
+            std::isnan(M.MinZ) || std::isnan(M.MaxZ))
+            Odd.push_back(i);
+        else
+            (Live[i] > 0 ? Solid : Hollow).push_back(i);
     }
+    auto ByLowX = [&](std::size_t a, std::size_t b) { return LowX(a) < LowX(b) || (LowX(a) == LowX(b) && a < b); };
+    std::sort(Solid.begin(), Solid.end(), ByLowX);
+    std::sort(Hollow.begin(), Hollow.end(), ByLowX);
+
+    for (std::size_t x = 0; x < Solid.size(); ++x)
+        for (std::size_t y = x + 1; y < Solid.size() && LowX(Solid[y]) <= HighX(Solid[x]); ++y) {
+            Process(Solid[x], Solid[y]);
+            Process(Solid[y], Solid[x]);
+        }
+    // Hollow h against solid s: their X ranges overlap exactly when s starts
+    // within [low h, high h], or h starts within (low s, high s].
+    auto FirstAtOrAbove = [&](const std::vector<std::size_t>& List, float X, bool Strict) {
+        return std::partition_point(List.begin(), List.end(), [&](std::size_t i) {
+            return Strict ? LowX(i) <= X : LowX(i) < X;
+        });
+    };
+    for (const std::size_t h : Hollow)
+        for (auto s = FirstAtOrAbove(Solid, LowX(h), false); s != Solid.end() && LowX(*s) <= HighX(h); ++s)
+            Process(h, *s);
+    for (const std::size_t s : Solid)
+        for (auto h = FirstAtOrAbove(Hollow, LowX(s), true); h != Hollow.end() && LowX(*h) <= HighX(s); ++h)
+            Process(*h, s);
+    for (const std::size_t u : Odd)
+        for (std::size_t i = 0; i < Count; ++i) {
+            Process(u, i);
+            if (!std::binary_search(Odd.begin(), Odd.end(), i)) Process(i, u);
+        }
 
     DeleteMarked(Meshes);
 }

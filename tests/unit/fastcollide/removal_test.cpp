@@ -122,6 +122,19 @@ std::vector<RemovalCase> Cases() {
                    {vxtest::MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}, {2, 1, 0}}),
                     Cube({1, -1, -1}, {3, 1, 1})},
                    {2, 0}});
+    // Meshes without triangles enclose every cube whose box meets theirs,
+    // touching on a face or a corner too, and are paired with solid meshes
+    // only: from either side of the sweep, on ties of the low X, and never
+    // with each other.
+    Out.push_back({"HollowMeshesOnlyEnclose",
+                   {Cube({0, 0, 0}, {1, 1, 1}), Cube({10, 0, 0}, {11, 1, 1}), Cube({20, 0, 0}, {21, 1, 1}),
+                    Cube({30, 0, 0}, {31, 1, 1}), Cube({40, 0, 0}, {41, 1, 1}),
+                    vxtest::MakeMesh({{1, 0, 0}, {2, 1, 1}}, {}),        // starts on A's high X
+                    vxtest::MakeMesh({{9, 5, 0}, {10.5f, 6, 1}}, {}),    // meets B in X only
+                    vxtest::MakeMesh({{20, 0, 0}, {20, 0, 0}}, {}),      // a point on C's corner
+                    vxtest::MakeMesh({{20, 0, 0}, {20, 0, 0}}, {}),      // the same point again
+                    vxtest::MakeMesh({{39, 0, 0}, {45, 1, 1}}, {})},     // around E
+                   {0, 12, 0, 12, 0, 0, 0, 0, 0, 0}});
     // Shared faces go from both; a cube inside another goes whole.
     Out.push_back({"SharedFaceAndInside",
                    {Cube({0, 0, 0}, {1, 1, 1}), Cube({1, 0, 0}, {2, 1, 1}), Cube({0.25f, 0.25f, 0.25f}, {0.75f, 0.75f, 0.75f})},
@@ -171,6 +184,18 @@ TEST(Removal, MeshWithNaNBoundsMeetsEveryMesh) {
     TGLMesh1 Odd = vxtest::MakeMesh({{kNaN, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
     ASSERT_TRUE(std::isnan(Odd.MaxX));
     ExpectSameRemoval(SceneOf({Cube({5, 5, 5}, {6, 6, 6}), Odd, Cube({-9, -9, -9}, {-8, -8, -8})}));
+}
+
+// A scene of the most meshes a scene file can hold, all without triangles
+// and in one place, with a cube around them: its pairs are tested as they
+// are found, not listed first (that took 68 GB), and the hollow meshes are
+// not paired with each other.
+TEST(Removal, ManyHollowMeshesInOnePlace) {
+    std::vector<TGLMesh1> Meshes(65534, vxtest::MakeMesh({{0, 0, 0}, {0, 0, 0}}, {}));
+    Meshes.push_back(Cube({-1, -1, -1}, {1, 1, 1}));
+    TGLMultiMesh1 Scene = SceneOf(std::move(Meshes));
+    Scene.RemoveHiddenTriangles();
+    EXPECT_EQ(Scene.Meshes.back().TriangleCount, 0);
 }
 
 // Randomised scenes of boxes, turned boxes and subdivided faces.
