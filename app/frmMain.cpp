@@ -280,6 +280,7 @@ int Tfrmcube::Run() {
         return 1;
     }
 
+    vx::DeferTerminationSignals();  // the loop below closes the program on them
     window_.Show();
     const uint32_t startupMs = vx::TicksSince(vx::TickCount(), startTick);
     uint32_t firstFrameTick = 0, firstFrameMs = 0;

@@ -17,7 +17,19 @@ namespace {
 
 std::atomic<bool> g_terminate{false};
 
-void OnTerminationSignal(int) { g_terminate.store(true); }
+std::atomic<bool> g_deferTermination{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "flags set from a signal handler");
+
+// Until the frame loop can see the flag, a termination signal has its default
+// effect: a long startup (a large level's baking) ends at once on Ctrl-C.
+void OnTerminationSignal(int sig) {
+    if (!g_deferTermination.load()) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_terminate.store(true);
+}
 
 // Windows-style virtual-key code of an SDL key, 0 when there is none.
 uint16_t VirtualKey(const SDL_Keysym& ks) {
@@ -320,6 +332,8 @@ void Window::DestroyContext() {
 }
 
 bool TerminationRequested() { return g_terminate.load(); }
+
+void DeferTerminationSignals() { g_deferTermination.store(true); }
 
 void InstallTerminationHandlers() {
     std::signal(SIGINT, OnTerminationSignal);

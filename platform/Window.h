@@ -62,9 +62,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Set by SIGINT and SIGTERM; the frame loop closes the program like a close
-// request when it sees it.
+// SIGINT and SIGTERM end the process at once (their default effect) until
+// DeferTerminationSignals is called; from then on they set a flag, and the
+// frame loop closes the program like a close request when it sees it.
 bool TerminationRequested();
 void InstallTerminationHandlers();
+void DeferTerminationSignals();
 
 }  // namespace vx

@@ -9,6 +9,16 @@ import unittest
 import vxe2e as vx
 
 
+def write_copies_of_one_box(path, count):
+    corners = [(x, y, z) for x in (0, 64) for y in (0, 64) for z in (0, 64)]
+    faces = [(1, 2, 4), (1, 4, 3), (5, 7, 8), (5, 8, 6), (1, 5, 6), (1, 6, 2),
+             (3, 4, 8), (3, 8, 7), (1, 3, 7), (1, 7, 5), (2, 6, 8), (2, 8, 4)]
+    block = ("0\n{\n0 1 4\n8\n" + "".join("%d %d %d\n" % c for c in corners) +
+             "1\n0 0\n0\n12\n" + "".join("%d %d %d 1 1 1 0 0 0\n" % f for f in faces) + "}\n")
+    with open(path, "w") as f:
+        f.write("1\nsandstone.bmp\n" + block * count)
+
+
 class WindowTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -51,6 +61,21 @@ class WindowTest(unittest.TestCase):
             e.wait_window()
             e.proc.send_signal(sig)
             self.assertEqual(e.wait_exit(), 0, e.stderr())
+            self.assertEqual(vx.visible_windows(), [])
+            e.kill()
+        self.assertNothingWritten()
+
+    def test_a_signal_during_a_long_startup_ends_it_at_once(self):
+        # 65,535 copies of one box, the most meshes a scene holds: startup
+        # compares every pair of them for hidden triangles, many seconds
+        # before the window could show and the frame loop see a flag.
+        write_copies_of_one_box(os.path.join(self.level, "gms files", "VXktm1.gms"), 65535)
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            e = self.start()
+            time.sleep(1.5)
+            self.assertIsNone(e.proc.poll(), e.stderr())
+            e.proc.send_signal(sig)
+            self.assertEqual(e.wait_exit(timeout=5), -sig, e.stderr())
             self.assertEqual(vx.visible_windows(), [])
             e.kill()
         self.assertNothingWritten()
