@@ -10,14 +10,14 @@ inline uint32_t TicksSince(uint32_t now, uint32_t then) { return now - then; }
 
 // A frame is drawn only when strictly more than FrameInterval milliseconds
 // have passed since the last drawn one (any time at all when it is negative).
-inline bool GateOpen(int32_t FrameInterval, uint32_t elapsed) {
-    return int64_t(FrameInterval) < int64_t(elapsed);
+inline bool GateOpen(int32_t frameInterval, uint32_t elapsed) {
+    return int64_t(frameInterval) < int64_t(elapsed);
 }
 
 // Milliseconds to wait before the gate opens (0 when it is open).
-inline uint32_t MillisecondsUntilOpen(int32_t FrameInterval, uint32_t elapsed) {
-    if (GateOpen(FrameInterval, elapsed)) return 0;
-    return uint32_t(int64_t(FrameInterval) + 1 - int64_t(elapsed));
+inline uint32_t MillisecondsUntilOpen(int32_t frameInterval, uint32_t elapsed) {
+    if (GateOpen(frameInterval, elapsed)) return 0;
+    return uint32_t(int64_t(frameInterval) + 1 - int64_t(elapsed));
 }
 
 }  // namespace vx

@@ -21,15 +21,17 @@
 #include <vector>
 
 #include "config/TextReader.h"
-#include "player/plmesh.h"
+#include "player/PlayerBody.h"
 #include "scene/MeshBVH.h"
-#include "scene/Multimesh.h"
-#include "tools/stress/StressLevel.h"
+#include "scene/Level.h"
+#include "tools/levelgen/StressLevel.h"
+
+namespace vx {
 
 namespace {
 
-struct Level {
-    TGLMultiMesh1 Scene;
+struct BuiltLevel {
+    Level Scene;
     std::vector<std::shared_ptr<const MeshBVH>> Indexes;  // held aside while scanning
     double LoadSeconds = 0, RemoveSeconds = 0, IndexSeconds = 0;
     long long Loaded = 0, Kept = 0;
@@ -39,22 +41,22 @@ double Seconds(std::chrono::steady_clock::time_point Since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
 }
 
-std::map<long long, std::unique_ptr<Level>>& Levels() {
-    static std::map<long long, std::unique_ptr<Level>> Cache;
+std::map<long long, std::unique_ptr<BuiltLevel>>& Levels() {
+    static std::map<long long, std::unique_ptr<BuiltLevel>> Cache;
     return Cache;
 }
 
-Level& GetLevel(long long Triangles) {
+BuiltLevel& GetLevel(long long Triangles) {
     auto& Slot = Levels()[Triangles];
     if (Slot) return *Slot;
-    Slot = std::make_unique<Level>();
-    Level& L = *Slot;
+    Slot = std::make_unique<BuiltLevel>();
+    BuiltLevel& L = *Slot;
     auto T0 = std::chrono::steady_clock::now();
-    const vxstress::Level Gen = vxstress::BuildLevel(Triangles, 1);
+    const levelgen::stress::Level Gen = levelgen::stress::BuildLevel(Triangles, 1);
     L.Scene.Meshes.resize(Gen.Meshes.size());
     for (std::size_t i = 0; i < Gen.Meshes.size(); ++i) {
         std::ostringstream Text;
-        vxstress::WriteBlock(Text, Gen.Meshes[i]);
+        levelgen::stress::WriteBlock(Text, Gen.Meshes[i]);
         vx::TextReader Reader = vx::TextReader::FromString(Text.str(), Gen.Meshes[i].Name);
         L.Scene.Meshes[i].ReadFromText(Reader);
         L.Loaded += L.Scene.Meshes[i].TriangleCount;
@@ -67,16 +69,16 @@ Level& GetLevel(long long Triangles) {
     T0 = std::chrono::steady_clock::now();
     L.Scene.BuildCollisionIndexes();
     L.IndexSeconds = Seconds(T0);
-    for (const TGLMesh1& M : L.Scene.Meshes) {
+    for (const Mesh& M : L.Scene.Meshes) {
         L.Kept += M.TriangleCount;
         L.Indexes.push_back(M.CollisionIndex);
     }
     return L;
 }
 
-const TGLPlMsh& Ball() {
-    static TGLPlMsh Body = [] {
-        TGLPlMsh B;
+const PlayerBody& Ball() {
+    static PlayerBody Body = [] {
+        PlayerBody B;
         B.LoadBody(std::string(VX_SOURCE_DIR) + "/data/meshes/boll.gms");
         B.ReadSettings(std::string(VX_SOURCE_DIR) + "/data/VXcfg.txt");
         return B;
@@ -86,15 +88,15 @@ const TGLPlMsh& Ball() {
 
 // Where the body stands for the step: sunk half a unit into the first room's
 // floor, or also into the corner of its two walls.
-TVector3f Spot(int Where) { return Where == 0 ? TVector3f{28.5f, 28.5f, 9.5f} : TVector3f{14.5f, 15.25f, 9.5f}; }
+Vec3f Spot(int Where) { return Where == 0 ? Vec3f{28.5f, 28.5f, 9.5f} : Vec3f{14.5f, 15.25f, 9.5f}; }
 
-bool CollisionPass(TGLPlMsh& Body, const TGLMultiMesh1& Scene) {
+bool CollisionPass(PlayerBody& Body, const Level& Scene) {
     bool Collided = false;
-    for (const TGLMesh1& M : Scene.Meshes) Collided = Body.CollideWith(M) || Collided;
+    for (const Mesh& M : Scene.Meshes) Collided = Body.CollideWith(M) || Collided;
     return Collided;
 }
 
-void UseIndexes(Level& L, bool On) {
+void UseIndexes(BuiltLevel& L, bool On) {
     for (std::size_t i = 0; i < L.Scene.Meshes.size(); ++i)
         L.Scene.Meshes[i].CollisionIndex = On ? L.Indexes[i] : nullptr;
 }
@@ -112,15 +114,15 @@ void BM_CollisionStep(benchmark::State& State) {
     const long long Triangles = State.range(0);
     const int Where = int(State.range(1));
     const bool Indexed = State.range(2) != 0;
-    Level& L = GetLevel(Triangles);
+    BuiltLevel& L = GetLevel(Triangles);
 
-    TGLPlMsh Start = Ball();
+    PlayerBody Start = Ball();
     Start.Position = Spot(Where);
-    Start.Velocity = TVector3f{};
+    Start.Velocity = Vec3f{};
 
     // The same result both ways, bit for bit.
     {
-        TGLPlMsh A = Start, B = Start;
+        PlayerBody A = Start, B = Start;
         UseIndexes(L, false);
         const bool RA = CollisionPass(A, L.Scene);
         UseIndexes(L, true);
@@ -133,7 +135,7 @@ void BM_CollisionStep(benchmark::State& State) {
     }
 
     UseIndexes(L, Indexed);
-    TGLPlMsh Body = Start;
+    PlayerBody Body = Start;
     const auto T0 = std::chrono::steady_clock::now();
     for (auto _ : State) {
         Body.Position = Start.Position;
@@ -158,7 +160,11 @@ BENCHMARK(BM_CollisionStep)->Apply(Args);
 
 }  // namespace
 
+}  // namespace vx
+
+
 int main(int argc, char** argv) {
+    using namespace vx;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -175,7 +181,7 @@ int main(int argc, char** argv) {
                         T.at(K + " scan") / T.at(K + " index"));
         }
     for (const auto& [N, Built] : Levels()) {
-        const Level& L = *Built;
+        const BuiltLevel& L = *Built;
         std::size_t Memory = 0, Groups = 0;
         for (const auto& I : L.Indexes) {
             Memory += I->Stats().MemoryBytes;

@@ -16,18 +16,22 @@
 #include <thread>
 #include <vector>
 
-#include "geometry/genom.h"
-#include "render/Lightmap.h"
-#include "render/LightmapFast.h"
-#include "render/LightmapParallel.h"
-#include "app/World.h"
-#include "render/ligths.h"
+#include "geometry/Geometry.h"
+#include "lighting/Lightmap.h"
+#include "lighting/LightmapFast.h"
+#include "lighting/LightmapParallel.h"
+#include "lighting/MeshLightmaps.h"
+#include "reference/Reference.h"
+#include "lighting/Lights.h"
+#include "world/World.h"
 #include "scene/Mesh.h"
+
+namespace vx {
 
 namespace {
 
 struct Tri {
-    TVector3f P1, P2, P3, Normal;
+    Vec3f P1, P2, P3, Normal;
 };
 
 // Floor triangles of 40..200 world units (texel size 8: lightmaps of 16 x 16
@@ -57,11 +61,11 @@ std::vector<Tri> FloorTriangles(std::size_t count, uint32_t seed) {
 // Level: reaching 100 to 1500 units (Intensity / Falloff), so that most
 // triangles are out of reach of most lights, as in a level; otherwise every
 // light reaches every triangle and each light is worked at every texel.
-TGLligths Lights(std::size_t count, bool below, bool level, uint32_t seed) {
+LightList Lights(std::size_t count, bool below, bool level, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> pos(0, 4000), height(40, 300), intensity(150, 300),
         falloff(level ? 0.2f : 0.01f, level ? 1.5f : 0.02f);
-    TGLligths l;
+    LightList l;
     l.Count = uint16_t(count);
     for (std::size_t j = 0; j < count; ++j) {
         const float z = (below && j % 2) ? -height(rng) : height(rng);
@@ -71,8 +75,8 @@ TGLligths Lights(std::size_t count, bool below, bool level, uint32_t seed) {
     return l;
 }
 
-using BakeFn = vx::LightmapImage (*)(const TGLligths&, const TVector3f&, const TVector3f&,
-                                     const TVector3f&, const TVector3f&, float);
+using BakeFn = vx::LightmapImage (*)(const LightList&, const Vec3f&, const Vec3f&,
+                                     const Vec3f&, const Vec3f&, float);
 
 // Sets the counters of a run that did texelLights units of work per iteration.
 void SetWorkCounters(benchmark::State& state, double texelLights) {
@@ -86,7 +90,7 @@ void SetWorkCounters(benchmark::State& state, double texelLights) {
 // One triangle after another on one core.
 void BakeTriangles(benchmark::State& state, const std::string& variant, std::size_t lights) {
     const std::vector<Tri> tris = FloorTriangles(64, 1);
-    const TGLligths l = Lights(lights, false, false, 2);
+    const LightList l = Lights(lights, false, false, 2);
     double texelLights = 0;
     for (const Tri& t : tris) {
         const vx::LightmapImage img = vx::BakeLightmapImage(l, t.P1, t.P2, t.P3, t.Normal, 8);
@@ -113,12 +117,12 @@ void BakeTriangles(benchmark::State& state, const std::string& variant, std::siz
 // baker notices: its ns_per_texel_light then counts lights it skipped.
 void BakeMesh(benchmark::State& state, const std::string& how, bool level) {
     const std::vector<Tri> tris = FloorTriangles(4000, 3);
-    const TGLligths l = Lights(32, true, level, 4);
-    TGLMesh1 mesh;
+    const LightList l = Lights(32, true, level, 4);
+    Mesh mesh;
     for (const Tri& t : tris) {
         const int32_t v = int32_t(mesh.Vertices.size());
         mesh.Vertices.insert(mesh.Vertices.end(), {t.P1, t.P2, t.P3});
-        TTriIndex f;
+        TriangleIndices f;
         f.I[0] = v;
         f.I[1] = v + 1;
         f.I[2] = v + 2;
@@ -133,17 +137,14 @@ void BakeMesh(benchmark::State& state, const std::string& how, bool level) {
         texelLights += double(img.Width) * img.Height * l.Count;
     }
     unsigned sum = 0;
-    const auto sink = [&sum](int32_t, const vx::LightmapImage& img, TTextureGL&) {
-        sum += img.Texels[0];
-    };
+    const auto sink = [&sum](int32_t, const vx::LightmapImage& img) { sum += img.Texels[0]; };
     for (auto _ : state) {
         if (how == "parallel_fast") {
-            mesh.BuildLightmaps(l, 0x2601, 8, 0x2703, sink);
+            vx::BakeMeshLightmaps(mesh, l, 8, sink);
         } else {
             const BakeFn fast = vx::BakeLightmapImageFast;
             const BakeFn bake = how == "serial_reference" ? vx::BakeLightmapImage : fast;
-            TTextureGL tex;
-            for (const Tri& t : tris) sink(0, bake(l, t.P1, t.P2, t.P3, t.Normal, 8), tex);
+            for (const Tri& t : tris) sink(0, bake(l, t.P1, t.P2, t.P3, t.Normal, 8));
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -154,7 +155,7 @@ void BakeMesh(benchmark::State& state, const std::string& how, bool level) {
 }
 
 // The bundled level (data/), loaded as startup loads it: every mesh's
-// lightmaps through BuildLightmaps (parallel, fast) or a plain loop over the
+// lightmaps through BakeLightmaps (parallel, fast) or a plain loop over the
 // reference, with a sink that only reads the image (no upload).
 void BakeBundledLevel(benchmark::State& state, const std::string& how) {
     const bool parallel = how == "parallel_fast";
@@ -162,31 +163,29 @@ void BakeBundledLevel(benchmark::State& state, const std::string& how) {
     const std::filesystem::path dir = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(VX_SOURCE_DIR) / "data");
     vx::LoadConfig(w);
-    vx::LoadLevel(w, [](TTextureGL&, const std::string&, int32_t, int32_t) {}, nullptr);
+    vx::LoadLevel(w, {}, nullptr);
     std::filesystem::current_path(dir);
-    const TGLligths& lights = *w.Scene.Lights;
+    const LightList& lights = w.Lights;
     double triangles = 0;
     for (unsigned m = 0; m < w.Scene.MeshCount; ++m) triangles += w.Scene.Meshes[m].TriangleCount;
     unsigned sum = 0;
-    const auto sink = [&sum](int32_t, const vx::LightmapImage& img, TTextureGL&) {
-        sum += img.Texels[0];
-    };
+    const auto sink = [&sum](int32_t, const vx::LightmapImage& img) { sum += img.Texels[0]; };
     for (auto _ : state) {
         if (parallel) {
-            vx::BuildAllLightmaps(w, sink, nullptr);
+            vx::BakeLightmaps(
+                w, [&](std::size_t, std::size_t t, const vx::LightmapImage& img) { sink(int32_t(t), img); },
+                nullptr);
         } else {
-            TTextureGL tex;
             for (unsigned m = 0; m < w.Scene.MeshCount; ++m) {
-                const TGLMesh1& mesh = w.Scene.Meshes[m];
+                const Mesh& mesh = w.Scene.Meshes[m];
                 for (int32_t i = 0; i < mesh.TriangleCount; ++i) {
-                    const TTriIndex& f = mesh.Faces[std::size_t(i)];
+                    const TriangleIndices& f = mesh.Faces[std::size_t(i)];
                     const BakeFn fast = vx::BakeLightmapImageFast;
                     const BakeFn bake = how == "serial_reference" ? vx::BakeLightmapImage : fast;
                     sink(i,
                          bake(lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]],
                               mesh.Vertices[f[2]], mesh.FaceNormals[std::size_t(i)],
-                              w.Video.LightmapTexelSize),
-                         tex);
+                              w.Video.LightmapTexelSize));
                 }
             }
         }
@@ -217,7 +216,11 @@ public:
 
 }  // namespace
 
+}  // namespace vx
+
+
 int main(int argc, char** argv) {
+    using namespace vx;
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> variants = {"reference", "fast"};
     for (const std::string& k : vx::lightmap::FastKernelNames()) variants.push_back(k);

@@ -14,21 +14,24 @@
 #include <vector>
 
 #include "config/TextReader.h"
-#include "scene/Multimesh.h"
-#include "tools/stress/StressLevel.h"
+#include "reference/Reference.h"
+#include "scene/Level.h"
+#include "tools/levelgen/StressLevel.h"
+
+namespace vx {
 
 namespace {
 
 // The level as the scene loader leaves it, before removal.
-const std::vector<TGLMesh1>& Loaded(long long Triangles) {
-    static std::map<long long, std::unique_ptr<std::vector<TGLMesh1>>> Cache;
+const std::vector<Mesh>& Loaded(long long Triangles) {
+    static std::map<long long, std::unique_ptr<std::vector<Mesh>>> Cache;
     auto& Slot = Cache[Triangles];
     if (!Slot) {
-        const vxstress::Level Gen = vxstress::BuildLevel(Triangles, 1);
-        Slot = std::make_unique<std::vector<TGLMesh1>>(Gen.Meshes.size());
+        const levelgen::stress::Level Gen = levelgen::stress::BuildLevel(Triangles, 1);
+        Slot = std::make_unique<std::vector<Mesh>>(Gen.Meshes.size());
         for (std::size_t i = 0; i < Gen.Meshes.size(); ++i) {
             std::ostringstream Text;
-            vxstress::WriteBlock(Text, Gen.Meshes[i]);
+            levelgen::stress::WriteBlock(Text, Gen.Meshes[i]);
             vx::TextReader Reader = vx::TextReader::FromString(Text.str(), Gen.Meshes[i].Name);
             (*Slot)[i].ReadFromText(Reader);
         }
@@ -36,24 +39,24 @@ const std::vector<TGLMesh1>& Loaded(long long Triangles) {
     return *Slot;
 }
 
-TGLMultiMesh1 SceneOf(const std::vector<TGLMesh1>& Meshes) {
-    TGLMultiMesh1 Scene;
+Level SceneOf(const std::vector<Mesh>& Meshes) {
+    Level Scene;
     Scene.Meshes = Meshes;
     Scene.MeshCount = uint16_t(Meshes.size());
     return Scene;
 }
 
-bool SameMeshes(const TGLMultiMesh1& A, const TGLMultiMesh1& B) {
+bool SameMeshes(const Level& A, const Level& B) {
     if (A.Meshes.size() != B.Meshes.size()) return false;
     for (std::size_t m = 0; m < A.Meshes.size(); ++m) {
-        const TGLMesh1& X = A.Meshes[m];
-        const TGLMesh1& Y = B.Meshes[m];
+        const Mesh& X = A.Meshes[m];
+        const Mesh& Y = B.Meshes[m];
         if (X.TriangleCount != Y.TriangleCount || X.Faces.size() != Y.Faces.size() ||
             X.KeepFlags != Y.KeepFlags || X.MaxX != Y.MaxX || X.MinZ != Y.MinZ)
             return false;
         for (std::size_t t = 0; t < X.Faces.size(); ++t)
-            if (std::memcmp(&X.Faces[t], &Y.Faces[t], sizeof(TTriIndex)) != 0 ||
-                std::memcmp(&X.FaceNormals[t], &Y.FaceNormals[t], sizeof(TVector3f)) != 0)
+            if (std::memcmp(&X.Faces[t], &Y.Faces[t], sizeof(TriangleIndices)) != 0 ||
+                std::memcmp(&X.FaceNormals[t], &Y.FaceNormals[t], sizeof(Vec3f)) != 0)
                 return false;
     }
     return true;
@@ -67,27 +70,27 @@ std::map<std::string, double>& Times() {
 void BM_Removal(benchmark::State& State) {
     const long long Triangles = State.range(0);
     const bool Fast = State.range(1) != 0;
-    const std::vector<TGLMesh1>& Meshes = Loaded(Triangles);
+    const std::vector<Mesh>& Meshes = Loaded(Triangles);
     {
-        TGLMultiMesh1 A = SceneOf(Meshes), B = SceneOf(Meshes);
-        A.RemoveHiddenTrianglesScan();
+        Level A = SceneOf(Meshes), B = SceneOf(Meshes);
+        RemoveHiddenTrianglesScan(A);
         B.RemoveHiddenTriangles();
         if (!SameMeshes(A, B)) {
             State.SkipWithError("the fast removal keeps other triangles than the scan");
             return;
         }
         long long Kept = 0;
-        for (const TGLMesh1& M : A.Meshes) Kept += M.TriangleCount;
+        for (const Mesh& M : A.Meshes) Kept += M.TriangleCount;
         State.counters["kept"] = double(Kept);
     }
     double Spent = 0;
     for (auto _ : State) {
         State.PauseTiming();
-        TGLMultiMesh1 Scene = SceneOf(Meshes);
+        Level Scene = SceneOf(Meshes);
         State.ResumeTiming();
         const auto T0 = std::chrono::steady_clock::now();
         if (Fast) Scene.RemoveHiddenTriangles();
-        else Scene.RemoveHiddenTrianglesScan();
+        else RemoveHiddenTrianglesScan(Scene);
         Spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
         benchmark::DoNotOptimize(Scene.Meshes.data());
     }
@@ -102,7 +105,11 @@ BENCHMARK(BM_Removal)
 
 }  // namespace
 
+}  // namespace vx
+
+
 int main(int argc, char** argv) {
+    using namespace vx;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

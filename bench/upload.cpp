@@ -21,7 +21,9 @@
 
 #include "platform/Window.h"
 #include "render/GlApi.h"
-#include "render/TextureGL.h"
+#include "render/GlTexture.h"
+
+namespace vx {
 
 namespace {
 
@@ -32,9 +34,9 @@ void Upload(benchmark::State& state, const GlApi& gl, bool fast, int w, int h) {
     std::mt19937 rng(uint32_t(w * 131 + h));
     std::vector<uint8_t> px(std::size_t(w) * h * 3);
     for (uint8_t& b : px) b = uint8_t(60 + rng() % 196);
-    std::vector<TTextureGL> textures(kBatch);
+    std::vector<GlTexture> textures(kBatch);
     for (auto _ : state) {
-        for (TTextureGL& t : textures) {
+        for (GlTexture& t : textures) {
             if (fast)
                 t.UploadRGBFast(gl, px.data(), uint16_t(w), uint16_t(h), gl::LINEAR,
                                 gl::LINEAR_MIPMAP_LINEAR);
@@ -44,7 +46,7 @@ void Upload(benchmark::State& state, const GlApi& gl, bool fast, int w, int h) {
         }
         state.PauseTiming();
         gl.Finish();
-        for (TTextureGL& t : textures) t.DeleteTexture(gl);
+        for (GlTexture& t : textures) t.DeleteTexture(gl);
         state.ResumeTiming();
     }
     state.counters["us_per_texture"] = benchmark::Counter(
@@ -68,7 +70,11 @@ public:
 
 }  // namespace
 
+}  // namespace vx
+
+
 int main(int argc, char** argv) {
+    using namespace vx;
     benchmark::Initialize(&argc, argv);
     if (!std::getenv("DISPLAY")) {
         std::printf("bench_upload: no DISPLAY, no OpenGL context: nothing measured\n");

@@ -3,6 +3,8 @@
 #include "config/ConfigScan.h"
 #include "config/TextReader.h"
 
+namespace vx {
+
 namespace {
 
 // Indices into PlayerKeywords.
@@ -10,7 +12,7 @@ enum : std::size_t { kUpr, kFtr, kNdl, kFvt, kJmp, kCen, kGrv, kSkr };
 
 void ReadFloat(vx::TextReader& reader, float& out) { out = static_cast<float>(reader.ReadReal()); }
 
-void ReadVector(vx::TextReader& reader, TVector3f& out) {
+void ReadVector(vx::TextReader& reader, Vec3f& out) {
     ReadFloat(reader, out.X);
     ReadFloat(reader, out.Y);
     ReadFloat(reader, out.Z);
@@ -18,7 +20,7 @@ void ReadVector(vx::TextReader& reader, TVector3f& out) {
 
 }  // namespace
 
-void ReadPlayerSettings(const std::string& FileName, PlayerSettings& Settings) {
+void ReadPlayerSettings(const std::string& fileName, PlayerSettings& settings) {
     vx::ConfigScanRules rules;
     rules.Keywords = PlayerKeywords.data();
     rules.KeywordCount = PlayerKeywords.size();
@@ -26,19 +28,21 @@ void ReadPlayerSettings(const std::string& FileName, PlayerSettings& Settings) {
     rules.DropSeparator = false;
     rules.SkipMissingFile = false;
     rules.SkipLineAfterValues = true;
-    vx::ScanConfigFile(FileName, rules, [&](std::size_t index, vx::TextReader& reader) {
+    vx::ScanConfigFile(fileName, rules, [&](std::size_t index, vx::TextReader& reader) {
         switch (index) {
-            case kUpr: ReadFloat(reader, Settings.Elasticity); break;
-            case kFtr: ReadFloat(reader, Settings.Friction); break;
-            case kNdl: ReadFloat(reader, Settings.ProbeDepth); break;
-            case kFvt: ReadFloat(reader, Settings.PushOut); break;
-            case kJmp: ReadVector(reader, Settings.JumpImpulse); break;
-            case kCen: ReadVector(reader, Settings.Position); break;
-            case kGrv: ReadVector(reader, Settings.Gravity); break;
+            case kUpr: ReadFloat(reader, settings.Elasticity); break;
+            case kFtr: ReadFloat(reader, settings.Friction); break;
+            case kNdl: ReadFloat(reader, settings.ProbeDepth); break;
+            case kFvt: ReadFloat(reader, settings.PushOut); break;
+            case kJmp: ReadVector(reader, settings.JumpImpulse); break;
+            case kCen: ReadVector(reader, settings.Position); break;
+            case kGrv: ReadVector(reader, settings.Gravity); break;
             case kSkr:
-                ReadFloat(reader, Settings.AirSpeed);
-                ReadFloat(reader, Settings.GroundSpeed);
+                ReadFloat(reader, settings.AirSpeed);
+                ReadFloat(reader, settings.GroundSpeed);
                 break;
         }
     });
 }
+
+}  // namespace vx

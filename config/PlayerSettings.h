@@ -1,17 +1,19 @@
 #pragma once
 // Physical settings of the player body, read from the configuration file by
-// the body (TGLPlMsh) after its mesh is loaded and centred. All values are
+// the body (PlayerBody) after its mesh is loaded and centred. All values are
 // per drawn frame where they are speeds or accelerations; none is
 // range-checked.
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "geometry/types.h"
+#include "geometry/Types.h"
+
+namespace vx {
 
 struct PlayerSettings {
     float Elasticity = 0, Friction = 0, ProbeDepth = 0, PushOut = 0;  // set_upr, set_ftr, set_ndl, set_fvt
-    TVector3f JumpImpulse, Position, Gravity;  // set_jmp, set_cen, set_grv
+    Vec3f JumpImpulse, Position, Gravity;  // set_jmp, set_cen, set_grv
     float AirSpeed = 0, GroundSpeed = 0;       // set_skr: AirSpeed, then GroundSpeed
 };
 
@@ -27,4 +29,6 @@ inline constexpr std::array<std::string_view, 8> PlayerKeywords = {
 // Throws vx::VxError 2 "File not found" for a missing file (there is no
 // existence test here) and 106 for a value that does not convert; fields
 // stored before stay.
-void ReadPlayerSettings(const std::string& FileName, PlayerSettings& Settings);
+void ReadPlayerSettings(const std::string& fileName, PlayerSettings& settings);
+
+}  // namespace vx

@@ -232,7 +232,7 @@ std::string TextReader::ReadLine(std::size_t maxLength) {
     return out;
 }
 
-std::string TextReader::ReadString(std::size_t N) { return ReadLine(N); }
+std::string TextReader::ReadString(std::size_t n) { return ReadLine(n); }
 
 std::string TextReader::ReadLineString() { return ReadLine(std::string::npos); }
 

@@ -26,7 +26,7 @@ public:
     int64_t ReadInteger64();  // as ReadInteger, 64-bit range
     double ReadReal();        // decimal real, '.' separator whatever the locale
     uint8_t ReadChar();       // next character whatever it is; 26 at the end (no move)
-    std::string ReadString(std::size_t N);  // rest of line, at most N chars; lone CRs dropped
+    std::string ReadString(std::size_t n);  // rest of line, at most N chars; lone CRs dropped
     std::string ReadLineString();           // rest of line, no limit
     void ReadLn();                          // past the next line end; nothing at the end
     bool Eof() const;                       // no character remains; does not skip blanks

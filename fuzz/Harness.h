@@ -31,19 +31,24 @@
 
 #include "config/PlayerSettings.h"
 #include "config/TextReader.h"
-#include "config/keys_cfg.h"
-#include "config/vid_cfg.h"
+#include "config/KeyBindings.h"
+#include "config/VideoSettings.h"
 #include "platform/Bitmap.h"
 #include "platform/base/error.h"
-#include "player/plmesh.h"
+#include "player/PlayerBody.h"
 #include "render/GlApi.h"
-#include "render/Lightmap.h"
-#include "render/TextureGL.h"
-#include "render/ligths.h"
+#include "lighting/Lightmap.h"
+#include "render/GlTexture.h"
+#include "lighting/Lights.h"
+#include "lighting/MeshLightmaps.h"
+#include "render/LevelRenderer.h"
+#include "image/Bmp24.h"
 #include "scene/Mesh.h"
-#include "scene/Multimesh.h"
+#include "scene/Level.h"
 
-namespace vxfuzz {
+namespace vx {
+
+namespace fuzz {
 
 // The level's mesh total under fuzzing (the program allows far more).
 constexpr std::size_t kFuzzMeshBytes = std::size_t(64) << 20;
@@ -60,7 +65,7 @@ constexpr int32_t kFuzzMaxLightmapTriangles = 48;
 
 #define VXFUZZ_CHECK(cond, what) \
     do {                         \
-        if (!(cond)) ::vxfuzz::Fault(what); \
+        if (!(cond)) ::vx::fuzz::Fault(what); \
     } while (0)
 
 // ---------------------------------------------------------------------------
@@ -226,7 +231,7 @@ inline GlApi StubGl() {
 // ---------------------------------------------------------------------------
 // Invariants of a mesh once a block has been read.
 
-inline void CheckMesh(const TGLMesh1& m, const std::string& where) {
+inline void CheckMesh(const Mesh& m, const std::string& where) {
     VXFUZZ_CHECK(m.VertexCount >= 0 && m.TriangleCount >= 0 && m.TexCoordCount >= 0 &&
                      m.ColorCount >= 0,
                  where + ": negative count kept");
@@ -263,7 +268,7 @@ inline void CheckMesh(const TGLMesh1& m, const std::string& where) {
 inline void RunConfig(const uint8_t* data, std::size_t size) {
     const std::string path = WriteInput("VXcfg.txt", data, size);
     try {
-        TKeyBindings keys{};
+        KeyBindings keys{};
         LoadKeyBindings(path, keys);
     } catch (const vx::VxError&) {
     }
@@ -309,13 +314,13 @@ inline void RunConfig(const uint8_t* data, std::size_t size) {
 inline void RunMesh(const uint8_t* data, std::size_t size) {
     const std::string path = WriteInput("mesh.gms", data, size);
     try {
-        TGLMesh1 m;
+        Mesh m;
         vx::TextReader reader(path);
         vx::MeshMemoryBudget budget{kFuzzMeshBytes};
         m.ReadFromText(reader, budget);
         CheckMesh(m, "mesh");
         m.ScaleTexCoords(0.015625f, 0.015625f);
-        for (const TVector3f& v : m.Vertices) (void)m.ContainsPoint(v);
+        for (const Vec3f& v : m.Vertices) (void)m.ContainsPoint(v);
         while (m.TriangleCount > 0) m.DeleteTriangle(uint32_t(m.TriangleCount - 1) / 2);
         CheckMesh(m, "mesh after deleting every triangle");
     } catch (const vx::VxError&) {
@@ -324,14 +329,14 @@ inline void RunMesh(const uint8_t* data, std::size_t size) {
     // a count that the fuzzing limit refused above is not tried again here.
     try {
         vx::TextReader reader(path);
-        TGLMesh1 probe;
+        Mesh probe;
         vx::MeshMemoryBudget budget{kFuzzMeshBytes};
         probe.ReadFromText(reader, budget);
     } catch (const vx::VxError&) {
         return;
     }
     try {
-        TGLPlMsh body;
+        PlayerBody body;
         body.LoadBody(path);
         CheckMesh(body, "body");
         VXFUZZ_CHECK(body.VertexCount >= 1, "body without vertices accepted");
@@ -345,26 +350,27 @@ inline void RunMesh(const uint8_t* data, std::size_t size) {
 inline void RunScene(const uint8_t* data, std::size_t size) {
     const std::string path = WriteInput("scene.gms", data, size);
     const GlApi gl = StubGl();
-    TGLMultiMesh1 scene;
+    Level scene;
     scene.MeshMemoryLimit = kFuzzMeshBytes;
+    LevelRenderer renderer;
     try {
-        scene.LoadFromFile(path, 9729, 9987,
-                           [&gl](TTextureGL& t, const std::string& p, int32_t mag, int32_t min) {
-                               t.LoadFromBMP24(gl, p, mag, min);
-                           });
+        scene.LoadFromFile(path, {});
+        renderer.UploadSurfaceTextures(gl, scene, 9729, 9987);
     } catch (const vx::VxError&) {
         return;  // startup stops here
     }
     VXFUZZ_CHECK(scene.Meshes.size() == scene.MeshCount, "Meshes out of step with MeshCount");
-    VXFUZZ_CHECK(scene.Textures.size() == scene.TextureCount, "Textures out of step");
+    VXFUZZ_CHECK(scene.TextureImages.size() == scene.TextureCount &&
+                     renderer.SurfaceTextures().size() == scene.TextureCount,
+                 "Textures out of step");
     long long loaded = 0;
-    for (const TGLMesh1& m : scene.Meshes) {
+    for (const Mesh& m : scene.Meshes) {
         CheckMesh(m, "scene mesh");
         loaded += m.TriangleCount;
     }
     scene.RemoveHiddenTriangles();
     long long kept = 0;
-    for (TGLMesh1& m : scene.Meshes) {
+    for (Mesh& m : scene.Meshes) {
         CheckMesh(m, "scene mesh after hidden-triangle removal");
         for (uint8_t f : m.KeepFlags) VXFUZZ_CHECK(f == 1, "dropped triangle left in a mesh");
         m.ScaleTexCoords(0.015625f, 0.015625f);
@@ -377,7 +383,7 @@ inline void RunScene(const uint8_t* data, std::size_t size) {
 inline void RunLights(const uint8_t* data, std::size_t size) {
     const std::string path = WriteInput("ligths.txt", data, size);
     try {
-        TGLligths lights;
+        LightList lights;
         lights.LoadFromFile(path);
         VXFUZZ_CHECK(lights.Positions.size() == lights.Count && lights.Params.size() == lights.Count,
                      "light arrays out of step with Count");
@@ -400,8 +406,8 @@ inline void RunBmp24(const uint8_t* data, std::size_t size) {
     }
     try {
         const GlApi gl = StubGl();
-        TTextureGL t;
-        t.LoadFromBMP24(gl, path, 9729, 9987);
+        GlTexture t;
+        t.UploadBmp24(gl, LoadBMP24(path), 9729, 9987);
     } catch (const vx::VxError&) {
     }
 }
@@ -411,16 +417,16 @@ inline void RunFont(const uint8_t* data, std::size_t size) {
     const std::string path = WriteInput("font.bmp", data, size);
     try {
         const GlApi gl = StubGl();
-        TTextureGL t;
+        GlTexture t;
         t.LoadFromBitmapFile(gl, path, 9728, 9728);
     } catch (const vx::VxError&) {
     }
 }
 
 // Longest edge of a triangle in texels, as the baker measures it (NaN stays NaN).
-inline double LongestEdgeTexels(const TVector3f& a, const TVector3f& b, const TVector3f& c,
+inline double LongestEdgeTexels(const Vec3f& a, const Vec3f& b, const Vec3f& c,
                                 float texelSize) {
-    auto d = [](const TVector3f& p, const TVector3f& q) {
+    auto d = [](const Vec3f& p, const Vec3f& q) {
         const double x = double(p.X) - q.X, y = double(p.Y) - q.Y, z = double(p.Z) - q.Z;
         return std::sqrt(x * x + y * y + z * z);
     };
@@ -439,7 +445,7 @@ inline double LongestEdgeTexels(const TVector3f& a, const TVector3f& b, const TV
 inline void RunLightmap(const uint8_t* data, std::size_t size) {
     vx::TextReader reader = vx::TextReader::FromString(
         std::string(reinterpret_cast<const char*>(data), size), "lightmap input");
-    TGLMesh1 m;
+    Mesh m;
     float texelSize = 8;
     try {
         texelSize = static_cast<float>(reader.ReadReal());
@@ -452,7 +458,7 @@ inline void RunLightmap(const uint8_t* data, std::size_t size) {
     }
     // Keep only triangles with small lightmaps (a NaN edge gives the smallest).
     for (int32_t t = 0; t < m.TriangleCount;) {
-        const TTriIndex& f = m.Faces[t];
+        const TriangleIndices& f = m.Faces[t];
         const double e = LongestEdgeTexels(m.Vertices[f[0]], m.Vertices[f[1]], m.Vertices[f[2]],
                                            texelSize);
         if (t >= kFuzzMaxLightmapTriangles || e > kFuzzMaxLightmapEdge)
@@ -460,18 +466,21 @@ inline void RunLightmap(const uint8_t* data, std::size_t size) {
         else
             ++t;
     }
-    TGLligths lights;
+    LightList lights;
     const float L[][5] = {{0, 0, 50, 200, 1},     {30, -20, -40, 400, 0.5f}, {5, 5, 0, 255, 0},
                           {-100, 60, 10, 90, -2}, {1e30f, 0, 0, 1e30f, 1e-30f}};
     lights.Count = uint16_t(sizeof L / sizeof L[0]);
     for (const auto& l : L) {
-        lights.Positions.push_back(TVector3f{l[0], l[1], l[2]});
-        lights.Params.push_back(TLightParams{l[3], l[4]});
+        lights.Positions.push_back(Vec3f{l[0], l[1], l[2]});
+        lights.Params.push_back(LightParams{l[3], l[4]});
     }
     const GlApi gl = StubGl();
+    std::size_t handed = 0;
     try {
-        m.BuildLightmaps(lights, 9729, texelSize, 9987,
-                         [&gl](int32_t, const vx::LightmapImage& image, TTextureGL& t) {
+        BakeMeshLightmaps(m, lights, texelSize,
+                         [&gl, &handed](int32_t, const vx::LightmapImage& image) {
+                             ++handed;
+                             GlTexture t;
                              const std::size_t w = image.Width, h = image.Height;
                              VXFUZZ_CHECK(w >= 2 && h >= 2 && (w & (w - 1)) == 0 && (h & (h - 1)) == 0,
                                           "lightmap side not a power of two from 2");
@@ -485,9 +494,8 @@ inline void RunLightmap(const uint8_t* data, std::size_t size) {
     } catch (const vx::VxError&) {
         return;
     }
-    VXFUZZ_CHECK(m.LightmapCoords.size() == std::size_t(m.TriangleCount) &&
-                     m.LightmapTextures.size() == std::size_t(m.TriangleCount),
-                 "lightmap arrays out of step with TriangleCount");
+    VXFUZZ_CHECK(handed == std::size_t(m.TriangleCount),
+                 "lightmaps handed over out of step with TriangleCount");
 }
 
 // ---------------------------------------------------------------------------
@@ -505,4 +513,6 @@ inline const std::vector<Target>& Targets() {
     return targets;
 }
 
-}  // namespace vxfuzz
+}  // namespace fuzz
+
+}  // namespace vx

@@ -1,7 +1,13 @@
 // libFuzzer entry of the bmp24 harness (fuzz/Harness.h).
 #include "fuzz/Harness.h"
 
+namespace vx {
+
+
+}  // namespace vx
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vxfuzz::RunBmp24(data, size);
+    vx::fuzz::RunBmp24(data, size);
     return 0;
 }

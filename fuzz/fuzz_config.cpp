@@ -1,7 +1,13 @@
 // libFuzzer entry of the config harness (fuzz/Harness.h).
 #include "fuzz/Harness.h"
 
+namespace vx {
+
+
+}  // namespace vx
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vxfuzz::RunConfig(data, size);
+    vx::fuzz::RunConfig(data, size);
     return 0;
 }

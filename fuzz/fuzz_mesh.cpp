@@ -1,7 +1,13 @@
 // libFuzzer entry of the mesh harness (fuzz/Harness.h).
 #include "fuzz/Harness.h"
 
+namespace vx {
+
+
+}  // namespace vx
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vxfuzz::RunMesh(data, size);
+    vx::fuzz::RunMesh(data, size);
     return 0;
 }

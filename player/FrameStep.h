@@ -1,28 +1,24 @@
 #pragma once
-// The per-frame key and physics step of the player body: held movement keys,
-// jump on contact, integration under gravity, the collision pass over the
-// scene meshes and friction after a contact. Plain code: the window program
-// calls it once per drawn frame after the buffer swap, the headless replay
-// tool calls it once per recorded frame.
-#include <array>
+// The per-frame physics step of the player body: movement, jump on contact,
+// integration under gravity, the collision pass over the level's meshes and
+// friction after a contact. Plain code: the program calls it once per drawn
+// frame after the buffer swap, the headless replay once per recorded frame.
 #include <vector>
 
-#include "config/keys_cfg.h"
-#include "player/plmesh.h"
+#include "player/PlayerBody.h"
+#include "player/PlayerCommand.h"
 #include "scene/Mesh.h"
 
-// KeyState: true while the key with that 8-bit code is down. A held action is
-// active when KeyState[its binding's character code] is true; a binding of
-// code 0 (never set by the configuration) is never active, whatever
-// KeyState[0] holds.
-//
+namespace vx {
+
 // Collided: in, the result of the previous frame's collision pass (false
 // before the first frame), which picks the ground or the air step size; out,
-// the result of this frame's pass (false while CH_ClPON is held). The same
-// value is returned.
+// the result of this frame's pass (false while Command.NoCollision). The
+// same value is returned.
 //
 // Heading: view heading in degrees; the steps receive -Heading.
-// Meshes: the scene's meshes, tested in order, every one of them.
-bool KeyAndPhysicsStep(TGLPlMsh& Player, bool& Collided, const std::array<bool, 256>& KeyState,
-                       const TKeyBindings& KeyBindings, float Heading,
-                       const std::vector<TGLMesh1>& Meshes);
+// LevelMeshes: the level's meshes, tested in order, every one of them.
+bool StepPlayer(PlayerBody& body, bool& collided, const PlayerCommand& command, float heading,
+                const std::vector<Mesh>& levelMeshes);
+
+}  // namespace vx

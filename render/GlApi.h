@@ -6,6 +6,8 @@
 // with their OpenGL values.
 #include <cstdint>
 
+namespace vx {
+
 namespace gl {
 using Enum = uint32_t;
 constexpr Enum TEXTURE_2D = 0x0DE1;
@@ -105,3 +107,5 @@ struct GlApi {
 // The table bound to the system's OpenGL and GLU libraries (multitexture
 // entries still null). Needs a current context only when called.
 GlApi RealGlApi();
+
+}  // namespace vx

@@ -5,6 +5,8 @@
 
 #include "render/GlApi.h"
 
+namespace vx {
+
 namespace {
 
 void Enable(gl::Enum cap) { glEnable(cap); }
@@ -104,3 +106,5 @@ GlApi RealGlApi() {
     g.GetTexParameteriv = GetTexParameteriv;
     return g;
 }
+
+}  // namespace vx

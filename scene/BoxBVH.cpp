@@ -4,6 +4,7 @@
 #include <numeric>
 
 namespace vx {
+
 namespace {
 
 FloatBox Union(const FloatBox& A, const FloatBox& B) {

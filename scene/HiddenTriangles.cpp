@@ -2,7 +2,7 @@
 // inside another mesh of the scene (each mesh taken as a convex solid bounded
 // by the planes of its triangles, front sides outward) is dropped at startup.
 //
-// RemoveHiddenTriangles and RemoveHiddenTrianglesScan drop exactly the same
+// RemoveHiddenTriangles and the straightforward removal (reference/) drop exactly the same
 // triangles. The fast one relies on these facts of the point test:
 //   - It is an AND over the mesh's planes of a pure function of the point, so
 //     the planes may be tried in any order, and two triangles whose plane
@@ -32,12 +32,15 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/genom.h"
+#include "geometry/Geometry.h"
 #include "scene/BoxBVH.h"
 #include "scene/Mesh.h"
-#include "scene/Multimesh.h"
+#include "scene/HiddenTriangles.h"
+#include "scene/Level.h"
 
-bool TGLMesh1::ContainsPoint(const TVector3f& Point) const {
+namespace vx {
+
+bool Mesh::ContainsPoint(const Vec3f& Point) const {
     for (int32_t i = 0; i < TriangleCount; ++i) {
         // Written as "not in front" so that a NaN distance (zero-area
         // triangle) counts as inside, like a distance of exactly 0.
@@ -51,7 +54,7 @@ namespace {
 constexpr float kLimit = 0x1p100f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-bool Bounded(const TVector3f& P) {
+bool Bounded(const Vec3f& P) {
     return std::fabs(P.X) <= kLimit && std::fabs(P.Y) <= kLimit && std::fabs(P.Z) <= kLimit;
 }
 
@@ -59,19 +62,19 @@ bool Bounded(const TVector3f& P) {
 struct Container {
     bool Exact = true;  // every plane usable as below; else ContainsPoint is used
     struct Plane {
-        TVector3f Point, Normal;
+        Vec3f Point, Normal;
     };
     std::vector<Plane> Planes;
     float Lo[3] = {-kInf, -kInf, -kInf};  // no finite point outside is inside the mesh
     float Hi[3] = {kInf, kInf, kInf};
 };
 
-Container MakeContainer(const TGLMesh1& M) {
+Container MakeContainer(const Mesh& M) {
     Container C;
     for (int32_t i = 0; i < M.TriangleCount; ++i) {
-        const TVector3f& N = M.FaceNormals[i];
+        const Vec3f& N = M.FaceNormals[i];
         if (std::isnan(N.X) || std::isnan(N.Y) || std::isnan(N.Z)) continue;  // never in front
-        const TVector3f& P = M.Vertices[M.Faces[i][2]];
+        const Vec3f& P = M.Vertices[M.Faces[i][2]];
         if (!Bounded(P) || std::isinf(N.X) || std::isinf(N.Y) || std::isinf(N.Z)) {
             C.Exact = false;
             return C;
@@ -115,13 +118,13 @@ struct Inner {
     std::vector<uint32_t> Odd;
 };
 
-Inner MakeInner(const TGLMesh1& M) {
+Inner MakeInner(const Mesh& M) {
     Inner I;
     std::vector<vx::FloatBox> Boxes;
     std::vector<uint32_t> Ids;
     for (int32_t t = 0; t < M.TriangleCount; ++t) {
-        const TTriIndex& F = M.Faces[t];
-        const TVector3f* V[3] = {&M.Vertices[F[0]], &M.Vertices[F[1]], &M.Vertices[F[2]]};
+        const TriangleIndices& F = M.Faces[t];
+        const Vec3f* V[3] = {&M.Vertices[F[0]], &M.Vertices[F[1]], &M.Vertices[F[2]]};
         if (!Bounded(*V[0]) || !Bounded(*V[1]) || !Bounded(*V[2])) {
             I.Odd.push_back(uint32_t(t));
             continue;
@@ -144,13 +147,13 @@ public:
     explicit PairTest(std::size_t MaxVertices) : Stamp(MaxVertices, 0), Value(MaxVertices, 0) {}
 
     // Marks the triangles of B that A encloses; returns how many.
-    std::size_t Run(const TGLMesh1& A, const Container& CA, TGLMesh1& B, const Inner& IB) {
+    std::size_t Run(const Mesh& A, const Container& CA, Mesh& B, const Inner& IB) {
         ++Pass;
         Hint = 0;
         std::size_t Dropped = 0;
         auto Test = [&](uint32_t t) {
             if (B.KeepFlags[t] != 1) return;
-            const TTriIndex& F = B.Faces[t];
+            const TriangleIndices& F = B.Faces[t];
             if (Inside(A, CA, B, F[0]) && Inside(A, CA, B, F[1]) && Inside(A, CA, B, F[2])) {
                 B.KeepFlags[t] = 0;
                 ++Dropped;
@@ -172,9 +175,9 @@ public:
     }
 
 private:
-    bool Inside(const TGLMesh1& A, const Container& CA, const TGLMesh1& B, int32_t v) {
+    bool Inside(const Mesh& A, const Container& CA, const Mesh& B, int32_t v) {
         if (Stamp[v] == Pass) return Value[v] != 0;
-        const TVector3f& P = B.Vertices[v];
+        const Vec3f& P = B.Vertices[v];
         bool In;
         if (!Bounded(P)) {
             In = A.ContainsPoint(P);
@@ -203,16 +206,19 @@ private:
     std::size_t Hint = 0;
 };
 
-// The mark and delete steps both removals share.
-void MarkAll(std::vector<TGLMesh1>& Meshes) {
-    for (TGLMesh1& M : Meshes)
+}  // namespace
+
+namespace removal {
+
+void MarkAllKept(std::vector<Mesh>& Meshes) {
+    for (Mesh& M : Meshes)
         M.KeepFlags.assign(static_cast<std::size_t>(M.TriangleCount > 0 ? M.TriangleCount : 0), 1);
 }
 
-void DeleteMarked(std::vector<TGLMesh1>& Meshes) {
+void DeleteUnkept(std::vector<Mesh>& Meshes) {
     // DeleteTriangle moves the last triangle (with its flag) into t, so t is
     // tested again until it holds a kept one.
-    for (TGLMesh1& M : Meshes) {
+    for (Mesh& M : Meshes) {
         for (int32_t t = 0; t < M.TriangleCount; ++t) {
             while (t < M.TriangleCount && M.KeepFlags[t] == 0)
                 M.DeleteTriangle(static_cast<uint32_t>(t));
@@ -222,17 +228,16 @@ void DeleteMarked(std::vector<TGLMesh1>& Meshes) {
     }
 }
 
-bool MeshBoxesOverlap(const TGLMesh1& A, const TGLMesh1& B) {
+bool BoxesTouch(const Mesh& A, const Mesh& B) {
     return BoxesOverlap(A.MaxX, A.MaxY, A.MaxZ, A.MinX, A.MinY, A.MinZ, B.MaxX, B.MaxY, B.MaxZ,
                         B.MinX, B.MinY, B.MinZ);
 }
 
-// Marks the triangles of B that A encloses; returns how many.
-std::size_t TestPairScan(const TGLMesh1& A, TGLMesh1& B) {
+std::size_t MarkEnclosed(const Mesh& A, Mesh& B) {
     std::size_t Dropped = 0;
     for (int32_t t = 0; t < B.TriangleCount; ++t) {
         if (B.KeepFlags[t] != 1) continue;
-        const TTriIndex& Face = B.Faces[t];
+        const TriangleIndices& Face = B.Faces[t];
         if (A.ContainsPoint(B.Vertices[Face[0]]) && A.ContainsPoint(B.Vertices[Face[1]]) &&
             A.ContainsPoint(B.Vertices[Face[2]])) {
             B.KeepFlags[t] = 0;
@@ -242,10 +247,10 @@ std::size_t TestPairScan(const TGLMesh1& A, TGLMesh1& B) {
     return Dropped;
 }
 
-}  // namespace
+}  // namespace removal
 
-void TGLMultiMesh1::RemoveHiddenTriangles() {
-    MarkAll(Meshes);
+void Level::RemoveHiddenTriangles() {
+    removal::MarkAllKept(Meshes);
     const std::size_t Count = Meshes.size();
 
     // Each ordered pair is tested as soon as it is found, never listed: a
@@ -253,20 +258,20 @@ void TGLMultiMesh1::RemoveHiddenTriangles() {
     // triangles are all gone (or that never had one) has nothing left to
     // lose, so pairs with it as the enclosed one cost a comparison.
     std::size_t MaxVertices = 0;
-    for (const TGLMesh1& M : Meshes) MaxVertices = std::max(MaxVertices, M.Vertices.size());
+    for (const Mesh& M : Meshes) MaxVertices = std::max(MaxVertices, M.Vertices.size());
     std::vector<std::size_t> Live(Count);
     for (std::size_t i = 0; i < Count; ++i) Live[i] = Meshes[i].KeepFlags.size();
     std::vector<std::unique_ptr<Container>> Containers(Count);
     std::vector<std::unique_ptr<Inner>> Inners(Count);
     PairTest Test(MaxVertices);
     auto Process = [&](std::size_t a, std::size_t b) {  // does a enclose triangles of b?
-        if (Live[b] == 0 || a == b || !MeshBoxesOverlap(Meshes[a], Meshes[b])) return;
-        const TGLMesh1& A = Meshes[a];
-        TGLMesh1& B = Meshes[b];
+        if (Live[b] == 0 || a == b || !removal::BoxesTouch(Meshes[a], Meshes[b])) return;
+        const Mesh& A = Meshes[a];
+        Mesh& B = Meshes[b];
         if (!Containers[a]) Containers[a] = std::make_unique<Container>(MakeContainer(A));
         const Container& CA = *Containers[a];
         if (!CA.Exact) {
-            Live[b] -= TestPairScan(A, B);
+            Live[b] -= removal::MarkEnclosed(A, B);
             return;
         }
         if (!Inners[b]) Inners[b] = std::make_unique<Inner>(MakeInner(B));
@@ -282,7 +287,7 @@ void TGLMultiMesh1::RemoveHiddenTriangles() {
     auto HighX = [&](std::size_t i) { return std::max(Meshes[i].MinX, Meshes[i].MaxX); };
     std::vector<std::size_t> Solid, Hollow, Odd;
     for (std::size_t i = 0; i < Count; ++i) {
-        const TGLMesh1& M = Meshes[i];
+        const Mesh& M = Meshes[i];
         if (std::isnan(M.MinX) || std::isnan(M.MaxX) || std::isnan(M.MinY) || std::isnan(M.MaxY) ||
             std::isnan(M.MinZ) || std::isnan(M.MaxZ))
             Odd.push_back(i);
@@ -317,19 +322,7 @@ void TGLMultiMesh1::RemoveHiddenTriangles() {
             if (!std::binary_search(Odd.begin(), Odd.end(), i)) Process(i, u);
         }
 
-    DeleteMarked(Meshes);
+    removal::DeleteUnkept(Meshes);
 }
 
-void TGLMultiMesh1::RemoveHiddenTrianglesScan() {
-    MarkAll(Meshes);
-    // Test every ordered pair. Flags only go from 1 to 0 and the enclosing
-    // mesh's flags are never read, so the order of the pairs does not matter.
-    for (const TGLMesh1& A : Meshes) {
-        for (TGLMesh1& B : Meshes) {
-            if (!MeshBoxesOverlap(A, B)) continue;
-            if (&A == &B) continue;
-            TestPairScan(A, B);
-        }
-    }
-    DeleteMarked(Meshes);
-}
+}  // namespace vx

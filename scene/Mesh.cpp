@@ -1,16 +1,18 @@
-// TGLMesh1: block reading and the derived data (normals, bounds), texture
-// coordinate scaling, triangle deletion and release. Drawing, collision,
-// lightmaps and the enclosure test live in their own files.
+// Mesh: block reading and the derived data (normals, bounds), texture
+// coordinate scaling, triangle deletion and release. Collision and the
+// enclosure test live in their own files; drawing is the renderer's.
 #include "scene/Mesh.h"
 
 #include <algorithm>
 #include <string>
 
 #include "config/TextReader.h"
-#include "geometry/genom.h"
-#include "geometry/round.h"
+#include "geometry/Geometry.h"
+#include "geometry/Round.h"
 #include "platform/base/error.h"
 #include "platform/base/files.h"
+
+namespace vx {
 
 namespace {
 
@@ -30,183 +32,184 @@ std::string CountOf(int32_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-[[noreturn]] void RejectIndex(const vx::TextReader& Reader, int32_t Triangle, const char* what,
-                              int32_t Index, int32_t Count, const char* one, const char* many) {
-    throw vx::VxError(Reader.FileName() + ": triangle " + std::to_string(Triangle) + " uses " +
-                      what + " " + std::to_string(Index) + ", but the mesh has " +
-                      CountOf(Count, one, many));
+[[noreturn]] void RejectIndex(const vx::TextReader& reader, int32_t triangle, const char* what,
+                              int32_t index, int32_t count, const char* one, const char* many) {
+    throw vx::VxError(reader.FileName() + ": triangle " + std::to_string(triangle) + " uses " +
+                      what + " " + std::to_string(index) + ", but the mesh has " +
+                      CountOf(count, one, many));
 }
 
 // Bytes per entry of all the arrays sized from one count, so that a count is
 // refused before any of them is allocated.
-constexpr std::size_t kPerVertex = 2 * sizeof(TVector3f) + sizeof(uint8_t);
-constexpr std::size_t kPerTriangle = 3 * sizeof(TTriIndex) + sizeof(TVector3f) + sizeof(uint8_t);
+constexpr std::size_t kPerVertex = 2 * sizeof(Vec3f) + sizeof(uint8_t);
+constexpr std::size_t kPerTriangle = 3 * sizeof(TriangleIndices) + sizeof(Vec3f) + sizeof(uint8_t);
 // What the level budget is charged: the arrays above plus, per vertex, the
 // corner counter of ComputeVertexNormals and, per triangle, the lightmap
-// entries that BuildLightmaps adds later.
+// entries that baking adds later (the renderer keeps, per triangle, the
+// lightmap coordinates and an 8-byte texture handle).
+constexpr std::size_t kLightmapEntryBytes = sizeof(TriangleTexCoords) + 8;
 constexpr std::size_t kBudgetPerVertex = kPerVertex + sizeof(uint32_t);
-constexpr std::size_t kBudgetPerTriangle =
-    kPerTriangle + sizeof(TLightmapCoords) + sizeof(TTextureGL);
+constexpr std::size_t kBudgetPerTriangle = kPerTriangle + kLightmapEntryBytes;
 
 // Checks one count (negative: "Range check error"; one array beyond 1 GiB:
 // "Out of memory") and charges it to the level's budget before anything is
 // sized from it.
-void Charge(vx::MeshMemoryBudget& Budget, const vx::TextReader& Reader, int32_t Count,
-            std::size_t CheckBytes, std::size_t BudgetBytes, const char* What) {
-    vx::CheckArrayCount(Count, CheckBytes);
-    const std::size_t Bytes = std::size_t(Count) * BudgetBytes;
-    const std::size_t Left =
-        Budget.LimitBytes > Budget.UsedBytes ? Budget.LimitBytes - Budget.UsedBytes : 0;
-    if (Bytes > Left)
-        throw vx::VxError("Out of memory: " + Reader.FileName() + " asks for " +
-                          std::to_string(Count) + " more " + What + ", beyond the " +
-                          std::to_string(Budget.LimitBytes >> 20) +
+void Charge(vx::MeshMemoryBudget& budget, const vx::TextReader& reader, int32_t count,
+            std::size_t checkBytes, std::size_t budgetBytes, const char* what) {
+    vx::CheckArrayCount(count, checkBytes);
+    const std::size_t bytes = std::size_t(count) * budgetBytes;
+    const std::size_t left =
+        budget.LimitBytes > budget.UsedBytes ? budget.LimitBytes - budget.UsedBytes : 0;
+    if (bytes > left)
+        throw vx::VxError("Out of memory: " + reader.FileName() + " asks for " +
+                          std::to_string(count) + " more " + what + ", beyond the " +
+                          std::to_string(budget.LimitBytes >> 20) +
                           " MiB that the meshes of one level may take together");
-    Budget.UsedBytes += Bytes;
+    budget.UsedBytes += bytes;
 }
 
 }  // namespace
 
-void TGLMesh1::ReadFromText(vx::TextReader& Reader) {
-    vx::MeshMemoryBudget Budget;
-    ReadFromText(Reader, Budget);
+void Mesh::ReadFromText(vx::TextReader& reader) {
+    vx::MeshMemoryBudget budget;
+    ReadFromText(reader, budget);
 }
 
-void TGLMesh1::ReadFromText(vx::TextReader& Reader, vx::MeshMemoryBudget& Budget) {
-    Reader.ReadLn();  // opening line
+void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
+    reader.ReadLn();  // opening line
 
-    const int32_t NormalsFlag = Reader.ReadInteger();
-    const int32_t TexturedFlag = Reader.ReadInteger();
-    const int64_t Mode = Reader.ReadInteger64();
-    Reader.ReadLn();
-    PrimitiveMode = static_cast<uint32_t>(static_cast<uint64_t>(Mode));
-    PerVertexNormals = FlagOn(NormalsFlag);
-    Textured = FlagOn(TexturedFlag);
+    const int32_t normalsFlag = reader.ReadInteger();
+    const int32_t texturedFlag = reader.ReadInteger();
+    const int64_t mode = reader.ReadInteger64();
+    reader.ReadLn();
+    PrimitiveMode = static_cast<uint32_t>(static_cast<uint64_t>(mode));
+    PerVertexNormals = FlagOn(normalsFlag);
+    Textured = FlagOn(texturedFlag);
 
     // Each count is checked before its arrays are sized and stored only then,
     // so a refused count leaves the mesh's counts in step with its arrays.
-    int32_t Count = Reader.ReadInteger();
-    Reader.ReadLn();
-    Charge(Budget, Reader, Count, kPerVertex, kBudgetPerVertex, "vertices");
-    VertexCount = Count;
-    VertexMarks.assign(static_cast<std::size_t>(Count), 0);
-    Vertices.assign(static_cast<std::size_t>(Count), TVector3f{});
-    VertexNormals.assign(static_cast<std::size_t>(Count), TVector3f{});
-    for (TVector3f& V : Vertices) {
-        V.X = F(Reader.ReadReal());
-        V.Y = F(Reader.ReadReal());
-        V.Z = F(Reader.ReadReal());
-        Reader.ReadLn();
+    int32_t count = reader.ReadInteger();
+    reader.ReadLn();
+    Charge(budget, reader, count, kPerVertex, kBudgetPerVertex, "vertices");
+    VertexCount = count;
+    VertexMarks.assign(static_cast<std::size_t>(count), 0);
+    Vertices.assign(static_cast<std::size_t>(count), Vec3f{});
+    VertexNormals.assign(static_cast<std::size_t>(count), Vec3f{});
+    for (Vec3f& v : Vertices) {
+        v.X = F(reader.ReadReal());
+        v.Y = F(reader.ReadReal());
+        v.Z = F(reader.ReadReal());
+        reader.ReadLn();
     }
 
-    Count = Reader.ReadInteger();
-    Reader.ReadLn();
-    Charge(Budget, Reader, Count, sizeof(TTexCoord2f), sizeof(TTexCoord2f), "texture coordinates");
-    TexCoordCount = Count;
-    TexCoords.assign(static_cast<std::size_t>(Count), TTexCoord2f{});
-    for (TTexCoord2f& T : TexCoords) {
-        T.U = F(Reader.ReadReal());
-        T.V = F(Reader.ReadReal());
-        Reader.ReadLn();
+    count = reader.ReadInteger();
+    reader.ReadLn();
+    Charge(budget, reader, count, sizeof(TexCoord), sizeof(TexCoord), "texture coordinates");
+    TexCoordCount = count;
+    TexCoords.assign(static_cast<std::size_t>(count), TexCoord{});
+    for (TexCoord& t : TexCoords) {
+        t.U = F(reader.ReadReal());
+        t.V = F(reader.ReadReal());
+        reader.ReadLn();
     }
 
-    Count = Reader.ReadInteger();
-    Reader.ReadLn();
-    Charge(Budget, Reader, Count, sizeof(TColor4f), sizeof(TColor4f), "colours");
-    ColorCount = Count;
-    Colors.assign(static_cast<std::size_t>(Count), TColor4f{});
-    for (TColor4f& C : Colors) {
-        C.R = F(Reader.ReadReal());
-        C.G = F(Reader.ReadReal());
-        C.B = F(Reader.ReadReal());
-        C.A = F(Reader.ReadReal());
-        Reader.ReadLn();
+    count = reader.ReadInteger();
+    reader.ReadLn();
+    Charge(budget, reader, count, sizeof(Color4f), sizeof(Color4f), "colours");
+    ColorCount = count;
+    Colors.assign(static_cast<std::size_t>(count), Color4f{});
+    for (Color4f& c : Colors) {
+        c.R = F(reader.ReadReal());
+        c.G = F(reader.ReadReal());
+        c.B = F(reader.ReadReal());
+        c.A = F(reader.ReadReal());
+        reader.ReadLn();
     }
 
-    Count = Reader.ReadInteger();
-    Reader.ReadLn();
-    Charge(Budget, Reader, Count, kPerTriangle, kBudgetPerTriangle, "triangles");
-    TriangleCount = Count;
-    const std::size_t N = static_cast<std::size_t>(Count);
-    Faces.assign(N, TTriIndex{});
-    FaceTexCoords.assign(N, TTriIndex{});
-    FaceColors.assign(N, TTriIndex{});
-    FaceNormals.assign(N, TVector3f{});
-    KeepFlags.assign(N, 0);
-    for (std::size_t i = 0; i < N; ++i) {
-        int32_t V[3], T[3], C[3];
-        for (int32_t& x : V) x = Reader.ReadInteger();
-        for (int32_t& x : T) x = Reader.ReadInteger();
-        for (int32_t& x : C) x = Reader.ReadInteger();
-        Reader.ReadLn();
+    count = reader.ReadInteger();
+    reader.ReadLn();
+    Charge(budget, reader, count, kPerTriangle, kBudgetPerTriangle, "triangles");
+    TriangleCount = count;
+    const std::size_t n = static_cast<std::size_t>(count);
+    Faces.assign(n, TriangleIndices{});
+    FaceTexCoords.assign(n, TriangleIndices{});
+    FaceColors.assign(n, TriangleIndices{});
+    FaceNormals.assign(n, Vec3f{});
+    KeepFlags.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        int32_t v[3], t[3], c[3];
+        for (int32_t& x : v) x = reader.ReadInteger();
+        for (int32_t& x : t) x = reader.ReadInteger();
+        for (int32_t& x : c) x = reader.ReadInteger();
+        reader.ReadLn();
         // Checked before storing, so no table is ever reached through a bad
         // index. Triangles are numbered from 1, as a person counts the lines.
-        const int32_t Number = static_cast<int32_t>(i) + 1;
-        for (int32_t x : V)
+        const int32_t number = static_cast<int32_t>(i) + 1;
+        for (int32_t x : v)
             if (x < 1 || x > VertexCount)
-                RejectIndex(Reader, Number, "vertex", x, VertexCount, "vertex", "vertices");
+                RejectIndex(reader, number, "vertex", x, VertexCount, "vertex", "vertices");
         if (Textured)
-            for (int32_t x : T)
+            for (int32_t x : t)
                 if (x < 1 || x > TexCoordCount)
-                    RejectIndex(Reader, Number, "texture coordinate", x, TexCoordCount,
+                    RejectIndex(reader, number, "texture coordinate", x, TexCoordCount,
                                 "texture coordinate", "texture coordinates");
         for (int k = 0; k < 3; ++k) {
-            Faces[i][k] = V[k] - 1;
-            FaceTexCoords[i][k] = ZeroBased(T[k]);
-            FaceColors[i][k] = ZeroBased(C[k]);
+            Faces[i][k] = v[k] - 1;
+            FaceTexCoords[i][k] = ZeroBased(t[k]);
+            FaceColors[i][k] = ZeroBased(c[k]);
         }
     }
 
-    Reader.ReadLn();  // closing line
+    reader.ReadLn();  // closing line
 
     ComputeFaceNormals();
     ComputeVertexNormals();
     ComputeBounds();
 }
 
-void TGLMesh1::LoadFromFile(const std::string& FileName) {
-    vx::TextReader Reader(FileName);
-    ReadFromText(Reader);
-    Reader.Close();
+void Mesh::LoadFromFile(const std::string& fileName) {
+    vx::TextReader reader(fileName);
+    ReadFromText(reader);
+    reader.Close();
 }
 
-void TGLMesh1::ComputeFaceNormals() {
+void Mesh::ComputeFaceNormals() {
     FaceNormals.resize(static_cast<std::size_t>(std::max(TriangleCount, 0)));
     for (int32_t i = 0; i < TriangleCount; ++i) {
-        const TTriIndex& Face = Faces[i];
-        FaceNormals[i] = TriangleNormal(Vertices[Face[0]], Vertices[Face[1]], Vertices[Face[2]]);
+        const TriangleIndices& face = Faces[i];
+        FaceNormals[i] = TriangleNormal(Vertices[face[0]], Vertices[face[1]], Vertices[face[2]]);
     }
 }
 
-void TGLMesh1::ComputeVertexNormals() {
-    const std::size_t NV = static_cast<std::size_t>(std::max(VertexCount, 0));
-    VertexNormals.assign(NV, TVector3f{});
-    VertexMarks.assign(NV, 0);
+void Mesh::ComputeVertexNormals() {
+    const std::size_t nv = static_cast<std::size_t>(std::max(VertexCount, 0));
+    VertexNormals.assign(nv, Vec3f{});
+    VertexMarks.assign(nv, 0);
     // The average divides by the true number of corners; the byte marks only
     // keep it up to 255.
-    std::vector<uint32_t> Corners(NV, 0);
+    std::vector<uint32_t> corners(nv, 0);
     for (int32_t i = 0; i < TriangleCount; ++i) {
-        const TVector3f& FN = FaceNormals[i];
+        const Vec3f& fn = FaceNormals[i];
         for (int k = 0; k < 3; ++k) {
             const int32_t v = Faces[i][k];
-            TVector3f& VN = VertexNormals[v];
-            VN.X = F(double(VN.X) + FN.X);
-            VN.Y = F(double(VN.Y) + FN.Y);
-            VN.Z = F(double(VN.Z) + FN.Z);
-            ++Corners[v];
+            Vec3f& vn = VertexNormals[v];
+            vn.X = F(double(vn.X) + fn.X);
+            vn.Y = F(double(vn.Y) + fn.Y);
+            vn.Z = F(double(vn.Z) + fn.Z);
+            ++corners[v];
         }
     }
-    for (std::size_t v = 0; v < NV; ++v) {
-        TVector3f& VN = VertexNormals[v];
-        const double n = Corners[v];  // 0 for an unused vertex: 0/0 gives NaN
-        VN.X = F(VN.X / n);
-        VN.Y = F(VN.Y / n);
-        VN.Z = F(VN.Z / n);
-        VertexMarks[v] = static_cast<uint8_t>(std::min<uint32_t>(Corners[v], 255));
+    for (std::size_t v = 0; v < nv; ++v) {
+        Vec3f& vn = VertexNormals[v];
+        const double n = corners[v];  // 0 for an unused vertex: 0/0 gives NaN
+        vn.X = F(vn.X / n);
+        vn.Y = F(vn.Y / n);
+        vn.Z = F(vn.Z / n);
+        VertexMarks[v] = static_cast<uint8_t>(std::min<uint32_t>(corners[v], 255));
     }
 }
 
-void TGLMesh1::ComputeBounds() {
+void Mesh::ComputeBounds() {
     MaxXIndex = MaxYIndex = MaxZIndex = 0;
     MinXIndex = MinYIndex = MinZIndex = 0;
     if (VertexCount <= 0) {
@@ -218,47 +221,49 @@ void TGLMesh1::ComputeBounds() {
     MaxY = MinY = Vertices[0].Y;
     MaxZ = MinZ = Vertices[0].Z;
     for (int32_t v = 0; v < VertexCount; ++v) {
-        const TVector3f& P = Vertices[v];
-        if (P.X > MaxX) { MaxX = P.X; MaxXIndex = v; }
-        if (P.Y > MaxY) { MaxY = P.Y; MaxYIndex = v; }
-        if (P.Z > MaxZ) { MaxZ = P.Z; MaxZIndex = v; }
-        if (P.X < MinX) { MinX = P.X; MinXIndex = v; }
-        if (P.Y < MinY) { MinY = P.Y; MinYIndex = v; }
-        if (P.Z < MinZ) { MinZ = P.Z; MinZIndex = v; }
+        const Vec3f& p = Vertices[v];
+        if (p.X > MaxX) { MaxX = p.X; MaxXIndex = v; }
+        if (p.Y > MaxY) { MaxY = p.Y; MaxYIndex = v; }
+        if (p.Z > MaxZ) { MaxZ = p.Z; MaxZIndex = v; }
+        if (p.X < MinX) { MinX = p.X; MinXIndex = v; }
+        if (p.Y < MinY) { MinY = p.Y; MinYIndex = v; }
+        if (p.Z < MinZ) { MinZ = p.Z; MinZIndex = v; }
     }
 }
 
-void TGLMesh1::ScaleTexCoords(float FactorU, float FactorV) {
-    for (TTexCoord2f& T : TexCoords) {
-        T.U = F(double(T.U) * FactorU);
-        T.V = F(double(T.V) * FactorV);
+void Mesh::ScaleTexCoords(float factorU, float factorV) {
+    for (TexCoord& t : TexCoords) {
+        t.U = F(double(t.U) * factorU);
+        t.V = F(double(t.V) * factorV);
     }
 }
 
-void TGLMesh1::DeleteTriangle(uint32_t Index) {
+void Mesh::DeleteTriangle(uint32_t index) {
     TriangleCount = TriangleCount - 1;
-    const std::size_t Last = static_cast<std::size_t>(TriangleCount);
-    SwapTriIndex(Faces[Index], Faces[Last]);
-    SwapTriIndex(FaceColors[Index], FaceColors[Last]);
-    SwapTriIndex(FaceTexCoords[Index], FaceTexCoords[Last]);
-    SwapVector(FaceNormals[Index], FaceNormals[Last]);
-    SwapByte(KeepFlags[Index], KeepFlags[Last]);
-    Faces.resize(Last);
-    FaceColors.resize(Last);
-    FaceTexCoords.resize(Last);
-    FaceNormals.resize(Last);
-    KeepFlags.resize(Last);
+    const std::size_t last = static_cast<std::size_t>(TriangleCount);
+    SwapTriIndex(Faces[index], Faces[last]);
+    SwapTriIndex(FaceColors[index], FaceColors[last]);
+    SwapTriIndex(FaceTexCoords[index], FaceTexCoords[last]);
+    SwapVector(FaceNormals[index], FaceNormals[last]);
+    SwapByte(KeepFlags[index], KeepFlags[last]);
+    Faces.resize(last);
+    FaceColors.resize(last);
+    FaceTexCoords.resize(last);
+    FaceNormals.resize(last);
+    KeepFlags.resize(last);
 }
 
-void TGLMesh1::Clear() {
+void Mesh::Clear() {
     // Swapping with empty vectors releases the storage, not just the size.
-    std::vector<TVector3f>().swap(Vertices);
-    std::vector<TTriIndex>().swap(Faces);
-    std::vector<TTriIndex>().swap(FaceTexCoords);
-    std::vector<TTexCoord2f>().swap(TexCoords);
-    std::vector<TVector3f>().swap(VertexNormals);
-    std::vector<TVector3f>().swap(FaceNormals);
+    std::vector<Vec3f>().swap(Vertices);
+    std::vector<TriangleIndices>().swap(Faces);
+    std::vector<TriangleIndices>().swap(FaceTexCoords);
+    std::vector<TexCoord>().swap(TexCoords);
+    std::vector<Vec3f>().swap(VertexNormals);
+    std::vector<Vec3f>().swap(FaceNormals);
     VertexCount = 0;
     TriangleCount = 0;
     TexCoordCount = 0;
 }
+
+}  // namespace vx

@@ -1,6 +1,6 @@
 #pragma once
 // MeshBVH: the collision index of one scene mesh. It answers the mesh's
-// segment test (TGLMesh1::IntersectSegment) with exactly the result of the
+// segment test (Mesh::IntersectSegment) with exactly the result of the
 // scan in triangle order: the same hit flag and, bit for bit, the same
 // crossing point, because it tests the same triangles with the same
 // arithmetic and only skips triangles that provably cannot pass.
@@ -53,20 +53,28 @@
 #include <limits>
 #include <vector>
 
-#include "geometry/genom.h"
-#include "geometry/types.h"
+#include "geometry/Geometry.h"
+#include "geometry/Types.h"
 #include "scene/BoxBVH.h"
 #include "scene/Mesh.h"
+
+namespace vx {
+
+// The index's parts (scene/CollisionIndexInternal.h).
+namespace meshbvh {
+struct AxisPlane;
+struct LineGroup;
+}  // namespace meshbvh
 
 // The scan's test of one triangle: true, with P, when the segment S-E passes
 // triangle i of Mesh. Shared by the scan and the index so that both run the
 // very same arithmetic.
-inline bool SegmentPassesTriangle(const TGLMesh1& Mesh, int32_t i, const TVector3f& S,
-                                  const TVector3f& E, TVector3f& P) {
-    const TTriIndex& F = Mesh.Faces[i];
-    const TVector3f& A = Mesh.Vertices[F[0]];
-    const TVector3f& B = Mesh.Vertices[F[1]];
-    const TVector3f& C = Mesh.Vertices[F[2]];
+inline bool SegmentPassesTriangle(const Mesh& Mesh, int32_t i, const Vec3f& S,
+                                  const Vec3f& E, Vec3f& P) {
+    const TriangleIndices& F = Mesh.Faces[i];
+    const Vec3f& A = Mesh.Vertices[F[0]];
+    const Vec3f& B = Mesh.Vertices[F[1]];
+    const Vec3f& C = Mesh.Vertices[F[2]];
     bool Crossed = false;
     LinePlaneIntersection(S, E, A, Mesh.FaceNormals[i], Crossed, P);
     if (!Crossed) return false;
@@ -85,16 +93,23 @@ class MeshBVH {
 public:
     // Indexes every triangle of Mesh. Mesh must be consistent (faces index
     // its vertices, one normal per face), as the mesh reader leaves it.
-    explicit MeshBVH(const TGLMesh1& Mesh);
+    explicit MeshBVH(const Mesh& Mesh);
+    // Plain copies and moves; declared here and defined with the parts,
+    // whose types this header leaves incomplete.
+    ~MeshBVH();
+    MeshBVH(const MeshBVH&);
+    MeshBVH(MeshBVH&&) noexcept;
+    MeshBVH& operator=(const MeshBVH&);
+    MeshBVH& operator=(MeshBVH&&) noexcept;
 
     // True while Mesh still has the triangle and vertex counts and the array
     // storage the index was built from.
-    bool Matches(const TGLMesh1& Mesh) const;
+    bool Matches(const Mesh& Mesh) const;
 
     // The segment test on the rounded ends S and E: Hit and Point exactly as
     // the scan in triangle order sets them (Point untouched on a miss).
-    void IntersectSegment(const TGLMesh1& Mesh, bool& Hit, TVector3f& Point, const TVector3f& S,
-                          const TVector3f& E) const;
+    void IntersectSegment(const Mesh& Mesh, bool& Hit, Vec3f& Point, const Vec3f& S,
+                          const Vec3f& E) const;
 
     struct BuildStats {
         std::size_t Indexed = 0;   // triangles in the box tree or a plane grid, and in the line groups
@@ -117,50 +132,6 @@ public:
     mutable QueryStats Counters;
 
 private:
-    struct LineEntry {
-        uint32_t First = 0, Count = 0;  // slice of Members, ascending triangle numbers
-    };
-    struct LineGroup {
-        int Axis = 2;                     // the triangles' main normal axis
-        double Dir[3] = {0, 0, 1};        // representative unit direction
-        double E1[3] = {1, 0, 0};         // orthonormal basis across Dir
-        double E2[3] = {0, 1, 0};
-        double Drift = 0;                 // largest |d - Dir| of a member line
-        double Ratio[3] = {0, 0, 0};      // largest |n_c| / |n_Axis| of a member's normal
-        vx::BoxBVH Tree;                  // entries' key boxes (Z layer 0); not for planar groups
-        std::vector<LineEntry> Entries;
-        // Planar groups (lines in one axis plane, E2 that axis, so every key
-        // has the same second coordinate): the entries' first key intervals,
-        // by ascending low end, and the widest of them.
-        bool Planar = false;
-        std::vector<float> KeyLo, KeyHi;
-        float Widest = 0;
-    };
-    // Triangles lying in the plane "coordinate Axis = Value" (their normal is
-    // exactly that axis), and the line groups whose lines all lie in it.
-    struct Plane {
-        int Axis = 2;
-        double Value = 0;
-        // The triangles' boxes in the two other axes (ascending), bucketed in
-        // a uniform grid of about one cell per triangle: a triangle sits in
-        // every cell its box touches.
-        double Origin[2] = {0, 0}, Scale[2] = {0, 0};  // cell = floor((x - Origin) * Scale)
-        int Cells[2] = {1, 1};
-        std::vector<uint32_t> CellStart;  // Cells[0] * Cells[1] + 1 offsets into Items
-        std::vector<uint32_t> Items;      // triangle numbers, cell by cell
-        std::vector<float> ItemBoxes;     // their boxes: Lo0, Lo1, Hi0, Hi1
-        std::vector<uint32_t> Groups;     // into Groups
-        // Cell range [First, Last] of the coordinates Lo..Hi on in-plane axis k.
-        void CellRange(int k, double Lo, double Hi, int& First, int& Last) const;
-    };
-    struct PlaneReach;  // a plane the probe comes near, with the part of it the probe can meet
-    static std::vector<PlaneReach>& NearPlanes();  // per-thread scratch
-    static void BuildGrid(Plane& P, const std::vector<vx::FloatBox>& Boxes,
-                          const std::vector<uint32_t>& Ids);
-
-    void TestAscending(const TGLMesh1& Mesh, std::vector<uint32_t>& Ids, const TVector3f& S,
-                       const TVector3f& E, uint32_t& Best, TVector3f& BestPoint) const;
-
     // What the index was built from.
     int32_t TriangleCount = 0, VertexCount = 0;
     const void* VerticesData = nullptr;
@@ -168,12 +139,14 @@ private:
     const void* NormalsData = nullptr;
 
     double MaxAbs[3] = {0, 0, 0};  // largest |coordinate| of an indexed corner, per axis
-    vx::BoxBVH Core;               // the indexed triangles in no axis plane: 3-D boxes
-    std::vector<Plane> Planes[3];  // per axis, ascending Value
-    std::vector<double> PlaneValues[3];
-    std::vector<LineGroup> Groups;
+    BoxBVH Core;                   // the indexed triangles in no axis plane: 3-D boxes
+    std::vector<meshbvh::AxisPlane> Planes[3];  // per axis, ascending Value
+    std::vector<double> PlaneValues[3];         // the same planes' values, for the search
+    std::vector<meshbvh::LineGroup> Groups;
     std::vector<uint32_t> Unplaned;  // groups whose lines do not all lie in one axis plane
-    std::vector<uint32_t> Members;
-    std::vector<uint32_t> Always;  // ascending
+    std::vector<uint32_t> Members;   // the line entries' triangles, entry by entry
+    std::vector<uint32_t> Always;    // triangles tested on every query, ascending
     BuildStats Built;
 };
+
+}  // namespace vx

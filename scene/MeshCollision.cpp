@@ -1,14 +1,16 @@
 // Segment test of a mesh, used by the player body's probes.
-#include "geometry/genom.h"
+#include "geometry/Geometry.h"
 #include "scene/Mesh.h"
 #include "scene/MeshBVH.h"
 
-void TGLMesh1::IntersectSegment(bool& Hit, TVector3f& Point, double StartX, double StartY,
+namespace vx {
+
+void Mesh::IntersectSegment(bool& Hit, Vec3f& Point, double StartX, double StartY,
                                 double StartZ, double EndX, double EndY, double EndZ) const {
     if (CollisionIndex && CollisionIndex->Matches(*this)) {
-        const TVector3f S{static_cast<float>(StartX), static_cast<float>(StartY),
+        const Vec3f S{static_cast<float>(StartX), static_cast<float>(StartY),
                           static_cast<float>(StartZ)};
-        const TVector3f E{static_cast<float>(EndX), static_cast<float>(EndY),
+        const Vec3f E{static_cast<float>(EndX), static_cast<float>(EndY),
                           static_cast<float>(EndZ)};
         CollisionIndex->IntersectSegment(*this, Hit, Point, S, E);
         return;
@@ -20,15 +22,15 @@ void TGLMesh1::IntersectSegment(bool& Hit, TVector3f& Point, double StartX, doub
 // face normal. A triangle whose normal is NaN (zero area) never reports a
 // crossing, so it is never hit. Faces are trusted to index Vertices: the mesh
 // reader rejects out-of-range corners before anything gets here.
-void TGLMesh1::IntersectSegmentScan(bool& Hit, TVector3f& Point, double StartX, double StartY,
+void Mesh::IntersectSegmentScan(bool& Hit, Vec3f& Point, double StartX, double StartY,
                                     double StartZ, double EndX, double EndY, double EndZ) const {
     Hit = false;
-    const TVector3f S{static_cast<float>(StartX), static_cast<float>(StartY),
+    const Vec3f S{static_cast<float>(StartX), static_cast<float>(StartY),
                       static_cast<float>(StartZ)};
-    const TVector3f E{static_cast<float>(EndX), static_cast<float>(EndY),
+    const Vec3f E{static_cast<float>(EndX), static_cast<float>(EndY),
                       static_cast<float>(EndZ)};
     for (int32_t i = 0; i < TriangleCount; ++i) {
-        TVector3f P;
+        Vec3f P;
         if (SegmentPassesTriangle(*this, i, S, E, P)) {
             // First in triangle order wins, not the nearest to the start.
             Point = P;
@@ -37,3 +39,5 @@ void TGLMesh1::IntersectSegmentScan(bool& Hit, TVector3f& Point, double StartX, 
         }
     }
 }
+
+}  // namespace vx

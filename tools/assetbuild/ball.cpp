@@ -4,11 +4,11 @@
 
 namespace assets {
 
-BuiltMesh MakeBall(double radius, int bands, int segments) {
+vx::levelgen::Mesh MakeBall(double radius, int bands, int segments) {
     const double pi = std::acos(-1.0);
-    BuiltMesh m;
+    vx::levelgen::Mesh m;
     m.Name = "player body";
-    m.Role = SolidRole::Furniture;
+    m.PerVertexNormals = true;
     m.Vertices.push_back({0, 0, radius});  // north pole, index 0
     for (int i = 1; i < bands; ++i) {
         const double theta = pi * i / bands;
@@ -24,7 +24,7 @@ BuiltMesh MakeBall(double radius, int bands, int segments) {
     auto ring = [&](int i, int j) { return 1 + (i - 1) * segments + (j % segments); };
     // Seen from outside, with phi growing counter-clockwise around +Z, a
     // corner order of (upper j, lower j, lower j+1) runs counter-clockwise.
-    auto tri = [&](int a, int b, int c) { m.Triangles.push_back({{a, b, c}, {0, 0, 0}}); };
+    auto tri = [&](int a, int b, int c) { m.Faces.push_back({a, b, c}); };
     for (int j = 0; j < segments; ++j) tri(0, ring(1, j), ring(1, j + 1));
     for (int i = 1; i + 1 < bands; ++i)
         for (int j = 0; j < segments; ++j) {

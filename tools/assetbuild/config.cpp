@@ -4,6 +4,8 @@
 
 namespace assets {
 
+using vx::levelgen::Num;
+
 std::string ConfigText(const PlayerTuning& p) {
     auto vec = [](const Vec3& v) { return Num(v.X) + " " + Num(v.Y) + " " + Num(v.Z); };
     std::ostringstream o;

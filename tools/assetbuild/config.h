@@ -1,9 +1,11 @@
 #pragma once
 #include <string>
 
-#include "tools/assetbuild/solids.h"
+#include "tools/levelgen/LevelBuilder.h"
 
 namespace assets {
+
+using vx::levelgen::Vec3;
 
 // The player body's physical settings written to VXcfg.txt. All per drawn
 // frame (the simulation has no time step); Gravity with a positive Z pulls

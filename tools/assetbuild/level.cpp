@@ -1,6 +1,8 @@
 #include "tools/assetbuild/level.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace assets {
 namespace {
@@ -21,24 +23,23 @@ public:
 
     void Box(const std::string& name, SolidRole role, double x0, double x1, double y0, double y1,
              double z0, double z1) {
-        Solid s;
-        s.Kind = SolidKind::Box;
+        LevelSolid s;
         s.Role = role;
-        s.Name = name;
-        Set(s, x0, x1, y0, y1, z0, z1);
+        s.Shape.Name = name;
+        Set(s.Shape, x0, x1, y0, y1, z0, z1);
         level.Solids.push_back(s);
     }
 
     // riseAxis 0 = X, 1 = Y; riseDir +1 climbs towards the larger coordinate.
     void Ramp(const std::string& name, double x0, double x1, double y0, double y1, double z0,
               double z1, int riseAxis, int riseDir) {
-        Solid s;
-        s.Kind = SolidKind::Ramp;
+        LevelSolid s;
         s.Role = SolidRole::Furniture;
-        s.Name = name;
-        s.RiseAxis = riseAxis;
-        s.RiseDir = riseDir;
-        Set(s, x0, x1, y0, y1, z0, z1);
+        s.Shape.Kind = vx::levelgen::SolidKind::Ramp;
+        s.Shape.Name = name;
+        s.Shape.RiseAxis = riseAxis;
+        s.Shape.RiseDir = riseDir;
+        Set(s.Shape, x0, x1, y0, y1, z0, z1);
         level.Solids.push_back(s);
     }
 
@@ -106,14 +107,31 @@ public:
     }
 
 private:
-    static void Set(Solid& s, double x0, double x1, double y0, double y1, double z0, double z1) {
+    static void Set(vx::levelgen::Solid& s, double x0, double x1, double y0, double y1, double z0,
+                    double z1) {
         s.Lo[0] = x0, s.Hi[0] = x1;
         s.Lo[1] = y0, s.Hi[1] = y1;
         s.Lo[2] = z0, s.Hi[2] = z1;
     }
 };
 
+bool Structural(const LevelSolid& s) { return s.Role != SolidRole::Furniture; }
+
 }  // namespace
+
+std::vector<CutPlanes> ComputeCuts(const std::vector<LevelSolid>& solids, double gridStep) {
+    std::vector<CutPlanes> all;
+    for (const LevelSolid& s : solids) {
+        CutPlanes cuts = vx::levelgen::GridCuts(s.Shape, gridStep);
+        for (const LevelSolid& o : solids) {
+            if (&o == &s || !vx::levelgen::Touching(s.Shape, o.Shape)) continue;
+            if (Structural(s) && !Structural(o)) continue;
+            vx::levelgen::AddCutsAt(cuts, s.Shape, o.Shape);
+        }
+        all.push_back(std::move(cuts));
+    }
+    return all;
+}
 
 Level BuildDefaultLevel() {
     LevelBuilder b;

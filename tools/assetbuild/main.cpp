@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,8 +29,8 @@
 #include "tools/assetbuild/font.h"
 #include "tools/assetbuild/level.h"
 #include "tools/assetbuild/preview.h"
-#include "tools/assetbuild/solids.h"
 #include "tools/assetbuild/texture.h"
+#include "tools/levelgen/LevelBuilder.h"
 
 namespace fs = std::filesystem;
 using namespace assets;
@@ -48,11 +49,11 @@ void WriteText(const fs::path& path, const std::string& text) {
 }
 
 // The program's inside test, in double: on no triangle's front side.
-bool Contains(const BuiltMesh& m, const Vec3& p) {
-    for (const MeshTriangle& t : m.Triangles) {
-        const Vec3& a = m.Vertices[t.V[0]];
-        const Vec3& b = m.Vertices[t.V[1]];
-        const Vec3& c = m.Vertices[t.V[2]];
+bool Contains(const Mesh& m, const Vec3& p) {
+    for (const vx::levelgen::Corners& f : m.Faces) {
+        const Vec3& a = m.Vertices[f[0]];
+        const Vec3& b = m.Vertices[f[1]];
+        const Vec3& c = m.Vertices[f[2]];
         const Vec3 u{b.X - a.X, b.Y - a.Y, b.Z - a.Z}, w{c.X - a.X, c.Y - a.Y, c.Z - a.Z};
         const Vec3 n{u.Y * w.Z - u.Z * w.Y, u.Z * w.X - u.X * w.Z, u.X * w.Y - u.Y * w.X};
         if (n.X * (p.X - c.X) + n.Y * (p.Y - c.Y) + n.Z * (p.Z - c.Z) > 0) return false;
@@ -63,42 +64,42 @@ bool Contains(const BuiltMesh& m, const Vec3& p) {
 // Hidden-triangle removal as the program does it at load: a triangle goes when
 // another mesh whose box meets its own contains all three corners. Returns the
 // meshes with only the kept triangles (for the previews and the statistics).
-std::vector<BuiltMesh> KeptTriangles(const std::vector<BuiltMesh>& meshes,
-                                     const std::vector<Solid>& solids) {
-    std::vector<BuiltMesh> kept = meshes;
+std::vector<Mesh> KeptTriangles(const std::vector<Mesh>& meshes,
+                                const std::vector<LevelSolid>& solids) {
+    std::vector<Mesh> kept = meshes;
     for (std::size_t b = 0; b < meshes.size(); ++b) {
-        kept[b].Triangles.clear();
-        for (const MeshTriangle& t : meshes[b].Triangles) {
+        kept[b].Faces.clear();
+        kept[b].FaceTex.clear();
+        for (std::size_t t = 0; t < meshes[b].Faces.size(); ++t) {
+            const vx::levelgen::Corners& f = meshes[b].Faces[t];
+            const vx::levelgen::Solid& sb = solids[b].Shape;
             bool hidden = false;
             for (std::size_t a = 0; a < meshes.size() && !hidden; ++a) {
                 if (a == b) continue;
+                const vx::levelgen::Solid& sa = solids[a].Shape;
                 bool overlap = true;
                 for (int k = 0; k < 3; ++k)
-                    overlap = overlap && solids[a].Lo[k] <= solids[b].Hi[k] &&
-                              solids[b].Lo[k] <= solids[a].Hi[k];
+                    overlap = overlap && sa.Lo[k] <= sb.Hi[k] && sb.Lo[k] <= sa.Hi[k];
                 if (!overlap) continue;
-                hidden = Contains(meshes[a], meshes[b].Vertices[t.V[0]]) &&
-                         Contains(meshes[a], meshes[b].Vertices[t.V[1]]) &&
-                         Contains(meshes[a], meshes[b].Vertices[t.V[2]]);
+                hidden = Contains(meshes[a], meshes[b].Vertices[f[0]]) &&
+                         Contains(meshes[a], meshes[b].Vertices[f[1]]) &&
+                         Contains(meshes[a], meshes[b].Vertices[f[2]]);
             }
-            if (!hidden) kept[b].Triangles.push_back(t);
+            if (!hidden) {
+                kept[b].Faces.push_back(f);
+                kept[b].FaceTex.push_back(meshes[b].FaceTex[t]);
+            }
         }
     }
     return kept;
 }
 
-std::string LightsText(const std::vector<PointLight>& lights) {
-    std::string s = std::to_string(lights.size()) + " lights: x y z intensity falloff\n";
-    for (const PointLight& l : lights)
-        s += Num(l.Position.X) + " " + Num(l.Position.Y) + " " + Num(l.Position.Z) + " " +
-             Num(l.Intensity) + " " + Num(l.Falloff) + "   " + l.Note + "\n";
-    return s;
-}
-
-void WritePreviews(const fs::path& dir, const std::vector<BuiltMesh>& kept, const Level& level,
+void WritePreviews(const fs::path& dir, const std::vector<Mesh>& kept, const Level& level,
                    const Image& texture, const PlayerTuning& player) {
     fs::create_directories(dir);
-    PreviewScene scene{kept, level.Lights, texture};
+    std::vector<SolidRole> roles;
+    for (const LevelSolid& s : level.Solids) roles.push_back(s.Role);
+    PreviewScene scene{kept, roles, level.Lights, texture};
     WritePpm((dir / "plan.ppm").string(), RenderPlan(scene, 0.5, player.Start));
     struct Shot {
         const char* name;
@@ -120,34 +121,36 @@ int Run(const fs::path& out, const fs::path& previewDir) {
     const PlayerTuning player;
 
     // Scene meshes.
-    const auto cuts = ComputeCuts(level.Solids, kCutGrid);
-    std::vector<BuiltMesh> meshes;
-    std::string scene = "1\n" + std::string(kTextureName) + "\n";
+    const std::vector<CutPlanes> cuts = ComputeCuts(level.Solids, kCutGrid);
+    std::vector<Mesh> meshes;
     std::size_t triangles = 0;
     for (std::size_t i = 0; i < level.Solids.size(); ++i) {
-        meshes.push_back(Tessellate(level.Solids[i], cuts[i]));
-        const std::string fault = CheckClosedConvex(meshes.back());
+        meshes.push_back(vx::levelgen::Tessellate(level.Solids[i].Shape, cuts[i]));
+        const std::string fault = vx::levelgen::CheckClosedConvex(meshes.back());
         if (!fault.empty()) throw std::runtime_error(fault);
-        triangles += meshes.back().Triangles.size();
-        scene += "0\n" + MeshBlockText(meshes.back(), 0, 1);
+        triangles += meshes.back().Faces.size();
     }
-    const std::vector<BuiltMesh> kept = KeptTriangles(meshes, level.Solids);
+    std::ostringstream scene;
+    vx::levelgen::WriteScene(scene, meshes, kTextureName);
+    const std::vector<Mesh> kept = KeptTriangles(meshes, level.Solids);
     std::size_t keptCount = 0;
-    for (const BuiltMesh& m : kept) keptCount += m.Triangles.size();
+    for (const Mesh& m : kept) keptCount += m.Faces.size();
 
     // Player body.
-    const BuiltMesh ball = MakeBall(10, 16, 24);
-    const std::string ballFault = CheckClosedConvex(ball);
+    const Mesh ball = MakeBall(10, 16, 24);
+    const std::string ballFault = vx::levelgen::CheckClosedConvex(ball);
     if (!ballFault.empty()) throw std::runtime_error(ballFault);
 
     fs::create_directories(out / "gms files");
     fs::create_directories(out / "meshes");
     fs::create_directories(out / "ScrShts");
-    WriteText(out / "gms files" / "VXktm1.gms", scene);
+    WriteText(out / "gms files" / "VXktm1.gms", scene.str());
     const Image texture = MakeStoneTexture(kTextureSize);
     WriteBmp24((out / "gms files" / kTextureName).string(), texture);
-    WriteText(out / "meshes" / "boll.gms", MeshBlockText(ball, 1, 0));
-    WriteText(out / "ligths.txt", LightsText(level.Lights));
+    WriteText(out / "meshes" / "boll.gms", vx::levelgen::MeshBlockText(ball));
+    std::ostringstream lights;
+    vx::levelgen::WriteLights(lights, level.Lights);
+    WriteText(out / "ligths.txt", lights.str());
     WriteBmp24((out / "font.bmp").string(), MakeFontImage(kFontFile, 8, 16));
     WriteText(out / "VXcfg.txt", ConfigText(player));
     WriteText(out / "ScrShts" / ".gitkeep", "");
@@ -155,7 +158,7 @@ int Run(const fs::path& out, const fs::path& previewDir) {
     std::printf("%zu meshes, %zu triangles, %zu kept after hidden-triangle removal (%.1f%%)\n",
                 meshes.size(), triangles, keptCount, 100.0 * double(keptCount) / double(triangles));
     std::printf("player body: %zu vertices, %zu triangles; %zu lights\n", ball.Vertices.size(),
-                ball.Triangles.size(), level.Lights.size());
+                ball.Faces.size(), level.Lights.size());
     if (!previewDir.empty()) WritePreviews(previewDir, kept, level, texture, player);
     return 0;
 }

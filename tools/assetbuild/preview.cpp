@@ -7,6 +7,10 @@
 namespace assets {
 namespace {
 
+using vx::levelgen::Cross;
+using vx::levelgen::Dot;
+using vx::levelgen::Sub;
+
 Vec3 Unit(const Vec3& v) {
     const double l = std::sqrt(Dot(v, v));
     return {v.X / l, v.Y / l, v.Z / l};
@@ -14,7 +18,7 @@ Vec3 Unit(const Vec3& v) {
 
 struct Hit {
     double T = std::numeric_limits<double>::infinity();
-    const BuiltMesh* Mesh = nullptr;
+    const Mesh* HitMesh = nullptr;
     int Tri = -1;
     double B1 = 0, B2 = 0;  // barycentric weights of corners 2 and 3
 };
@@ -26,7 +30,7 @@ struct Box {
 class Tracer {
 public:
     explicit Tracer(const PreviewScene& s) : scene_(s) {
-        for (const BuiltMesh& m : s.Meshes) {
+        for (const Mesh& m : s.Meshes) {
             Box b{{1e30, 1e30, 1e30}, {-1e30, -1e30, -1e30}};
             for (const Vec3& v : m.Vertices) {
                 b.Lo = {std::min(b.Lo.X, v.X), std::min(b.Lo.Y, v.Y), std::min(b.Lo.Z, v.Z)};
@@ -40,13 +44,13 @@ public:
     Hit Trace(const Vec3& o, const Vec3& d, SolidRole skipRole, bool skip) const {
         Hit best;
         for (std::size_t mi = 0; mi < scene_.Meshes.size(); ++mi) {
-            const BuiltMesh& m = scene_.Meshes[mi];
-            if (skip && m.Role == skipRole) continue;
+            const Mesh& m = scene_.Meshes[mi];
+            if (skip && scene_.Roles[mi] == skipRole) continue;
             if (!RayBox(o, d, boxes_[mi], best.T)) continue;
-            for (std::size_t ti = 0; ti < m.Triangles.size(); ++ti) {
-                const MeshTriangle& t = m.Triangles[ti];
-                const Vec3& a = m.Vertices[t.V[0]];
-                const Vec3 e1 = Sub(m.Vertices[t.V[1]], a), e2 = Sub(m.Vertices[t.V[2]], a);
+            for (std::size_t ti = 0; ti < m.Faces.size(); ++ti) {
+                const vx::levelgen::Corners& f = m.Faces[ti];
+                const Vec3& a = m.Vertices[f[0]];
+                const Vec3 e1 = Sub(m.Vertices[f[1]], a), e2 = Sub(m.Vertices[f[2]], a);
                 const Vec3 p = Cross(d, e2);
                 const double det = Dot(e1, p);
                 if (det < 1e-12) continue;  // back face or parallel (front faces give det > 0)
@@ -90,20 +94,21 @@ private:
 // Colour of a hit: texture (coordinates / 64, repeat, nearest texel) times
 // the brightness / 255.
 void Shade(const PreviewScene& s, const Hit& h, const Vec3& o, const Vec3& d, uint8_t* out) {
-    const BuiltMesh& m = *h.Mesh;
-    const MeshTriangle& t = m.Triangles[h.Tri];
+    const Mesh& m = *h.HitMesh;
+    const vx::levelgen::Corners& f = m.Faces[h.Tri];
+    const vx::levelgen::Corners& ft = m.FaceTex[h.Tri];
     const double w0 = 1 - h.B1 - h.B2;
-    const auto& t0 = m.TexCoords[t.T[0]];
-    const auto& t1 = m.TexCoords[t.T[1]];
-    const auto& t2 = m.TexCoords[t.T[2]];
+    const auto& t0 = m.TexCoords[ft[0]];
+    const auto& t1 = m.TexCoords[ft[1]];
+    const auto& t2 = m.TexCoords[ft[2]];
     const double u = (w0 * t0[0] + h.B1 * t1[0] + h.B2 * t2[0]) / 64;
     const double v = (w0 * t0[1] + h.B1 * t1[1] + h.B2 * t2[1]) / 64;
     const int size = s.Texture.Width;
     const int tx = int(std::floor((u - std::floor(u)) * size)) % size;
     const int tyUp = int(std::floor((v - std::floor(v)) * size)) % size;  // t grows upward
     const uint8_t* tex = s.Texture.At(tx, size - 1 - tyUp);
-    const Vec3& a = m.Vertices[t.V[0]];
-    const Vec3 n = Unit(Cross(Sub(m.Vertices[t.V[1]], a), Sub(m.Vertices[t.V[2]], a)));
+    const Vec3& a = m.Vertices[f[0]];
+    const Vec3 n = Unit(Cross(Sub(m.Vertices[f[1]], a), Sub(m.Vertices[f[2]], a)));
     const Vec3 p{o.X + d.X * h.T, o.Y + d.Y * h.T, o.Z + d.Z * h.T};
     const double light = Brightness(s.Lights, p, n) / 255;
     for (int k = 0; k < 3; ++k) out[k] = uint8_t(std::min(255.0, tex[k] * light));
@@ -111,9 +116,9 @@ void Shade(const PreviewScene& s, const Hit& h, const Vec3& o, const Vec3& d, ui
 
 }  // namespace
 
-double Brightness(const std::vector<PointLight>& lights, const Vec3& p, const Vec3& n) {
+double Brightness(const std::vector<Light>& lights, const Vec3& p, const Vec3& n) {
     double value = 60;
-    for (const PointLight& l : lights) {
+    for (const Light& l : lights) {
         if (Dot(n, Sub(p, l.Position)) >= 0) continue;  // light behind the plane or on it
         const Vec3 d = Sub(p, l.Position);
         const double c = std::clamp(l.Intensity - std::sqrt(Dot(d, d)) * l.Falloff, 0.0, 255.0);
@@ -124,7 +129,7 @@ double Brightness(const std::vector<PointLight>& lights, const Vec3& p, const Ve
 
 Image RenderPlan(const PreviewScene& scene, double pxPerUnit, const Vec3& start) {
     Box all{{1e30, 1e30, 1e30}, {-1e30, -1e30, -1e30}};
-    for (const BuiltMesh& m : scene.Meshes)
+    for (const Mesh& m : scene.Meshes)
         for (const Vec3& v : m.Vertices) {
             all.Lo = {std::min(all.Lo.X, v.X), std::min(all.Lo.Y, v.Y), 0};
             all.Hi = {std::max(all.Hi.X, v.X), std::max(all.Hi.Y, v.Y), 0};
@@ -138,7 +143,7 @@ Image RenderPlan(const PreviewScene& scene, double pxPerUnit, const Vec3& start)
         for (int x = 0; x < w; ++x) {
             const Vec3 o{all.Lo.X + (x + 0.5) / pxPerUnit, all.Hi.Y - (y + 0.5) / pxPerUnit, 1000};
             const Hit hit = tracer.Trace(o, down, SolidRole::Ceiling, true);
-            if (hit.Mesh) Shade(scene, hit, o, down, img.At(x, y));
+            if (hit.HitMesh) Shade(scene, hit, o, down, img.At(x, y));
         }
     auto dot = [&](double wx, double wy, int r, uint8_t cr, uint8_t cg, uint8_t cb, bool cross) {
         const int px = int((wx - all.Lo.X) * pxPerUnit), py = int((all.Hi.Y - wy) * pxPerUnit);
@@ -151,7 +156,7 @@ Image RenderPlan(const PreviewScene& scene, double pxPerUnit, const Vec3& start)
                 p[0] = cr, p[1] = cg, p[2] = cb;
             }
     };
-    for (const PointLight& l : scene.Lights) dot(l.Position.X, l.Position.Y, 3, 255, 230, 60, false);
+    for (const Light& l : scene.Lights) dot(l.Position.X, l.Position.Y, 3, 255, 230, 60, false);
     dot(start.X, start.Y, 6, 255, 40, 40, true);
     return img;
 }
@@ -173,7 +178,7 @@ Image RenderView(const PreviewScene& scene, const Vec3& eye, double headingDeg, 
             const Vec3 d = Unit({fwd.X + right.X * sx + up.X * sy, fwd.Y + right.Y * sx + up.Y * sy,
                                  fwd.Z + right.Z * sx + up.Z * sy});
             const Hit hit = tracer.Trace(eye, d, SolidRole::Ceiling, false);
-            if (hit.Mesh) Shade(scene, hit, eye, d, img.At(x, y));
+            if (hit.HitMesh) Shade(scene, hit, eye, d, img.At(x, y));
         }
     return img;
 }

@@ -12,8 +12,9 @@
 namespace assets {
 
 struct PreviewScene {
-    std::vector<BuiltMesh> Meshes;  // the triangles that hidden-triangle removal keeps
-    std::vector<PointLight> Lights;
+    std::vector<Mesh> Meshes;       // the triangles that hidden-triangle removal keeps
+    std::vector<SolidRole> Roles;   // one per mesh
+    std::vector<Light> Lights;
     Image Texture;                  // row 0 = top of the picture
 };
 
@@ -27,6 +28,6 @@ Image RenderView(const PreviewScene& scene, const Vec3& eye, double headingDeg, 
                  double fovDeg, int width, int height);
 
 // Baked brightness (60..255) at point p of a surface with unit normal n.
-double Brightness(const std::vector<PointLight>& lights, const Vec3& p, const Vec3& n);
+double Brightness(const std::vector<Light>& lights, const Vec3& p, const Vec3& n);
 
 }  // namespace assets

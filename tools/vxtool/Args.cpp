@@ -3,7 +3,9 @@
 
 #include "tools/vxtool/Commands.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 
 ParsedArgs ParseArgs(const Args& args, const std::set<std::string>& valueOptions,
                      const std::set<std::string>& flags) {
@@ -49,4 +51,6 @@ long long ParseIntArg(const std::string& text, const std::string& what, long lon
     return v;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 
 using Args = std::vector<std::string>;
 
@@ -45,4 +47,6 @@ int RunLightmap(const Args& args);
 int RunReplay(const Args& args);
 int RunStress(const Args& args);
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

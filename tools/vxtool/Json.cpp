@@ -6,7 +6,9 @@
 
 #include "scene/Mesh.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 
 Json FloatJson(double value) {
     if (std::isnan(value)) return "NaN";
@@ -14,17 +16,17 @@ Json FloatJson(double value) {
     return value;
 }
 
-Json Vec3Json(const TVector3f& v) { return Json::array({FloatJson(v.X), FloatJson(v.Y), FloatJson(v.Z)}); }
+Json Vec3Json(const Vec3f& v) { return Json::array({FloatJson(v.X), FloatJson(v.Y), FloatJson(v.Z)}); }
 
-Json TexCoordJson(const TTexCoord2f& t) { return Json::array({FloatJson(t.U), FloatJson(t.V)}); }
+Json TexCoordJson(const TexCoord& t) { return Json::array({FloatJson(t.U), FloatJson(t.V)}); }
 
-Json ColorJson(const TColor4f& c) {
+Json ColorJson(const Color4f& c) {
     return Json::array({FloatJson(c.R), FloatJson(c.G), FloatJson(c.B), FloatJson(c.A)});
 }
 
-Json TriJson(const TTriIndex& t) { return Json::array({t[0], t[1], t[2]}); }
+Json TriJson(const TriangleIndices& t) { return Json::array({t[0], t[1], t[2]}); }
 
-void AddBounds(Json& out, const TGLMesh1& mesh) {
+void AddBounds(Json& out, const Mesh& mesh) {
     out["MaxX"] = FloatJson(mesh.MaxX);
     out["MaxY"] = FloatJson(mesh.MaxY);
     out["MaxZ"] = FloatJson(mesh.MaxZ);
@@ -46,4 +48,6 @@ void PrintJson(const Json& value) {
     std::fflush(stdout);
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

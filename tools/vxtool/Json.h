@@ -8,25 +8,29 @@
 // number: they become the strings "NaN", "Infinity" and "-Infinity".
 #include <nlohmann/json.hpp>
 
-#include "geometry/types.h"
+#include "geometry/Types.h"
 
-class TGLMesh1;
+namespace vx {
 
-namespace vxtool {
+class Mesh;
+
+namespace tool {
 
 using Json = nlohmann::ordered_json;
 
 Json FloatJson(double value);
-Json Vec3Json(const TVector3f& v);          // [X, Y, Z]
-Json TexCoordJson(const TTexCoord2f& t);    // [U, V]
-Json ColorJson(const TColor4f& c);          // [R, G, B, A]
-Json TriJson(const TTriIndex& t);           // [first, second, third], zero-based as stored
+Json Vec3Json(const Vec3f& v);          // [X, Y, Z]
+Json TexCoordJson(const TexCoord& t);    // [U, V]
+Json ColorJson(const Color4f& c);          // [R, G, B, A]
+Json TriJson(const TriangleIndices& t);           // [first, second, third], zero-based as stored
 
 // Adds "MaxX" ... "MinZIndex" in the mesh's declaration order.
-void AddBounds(Json& out, const TGLMesh1& mesh);
+void AddBounds(Json& out, const Mesh& mesh);
 
 // One compact line on stdout, flushed. Strings that are not valid UTF-8
 // (texture names are bytes as read) get replacement characters.
 void PrintJson(const Json& value);
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/base/files.h"
-#include "render/Lightmap.h"
+#include "lighting/Lightmap.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 namespace {
 constexpr int kWrapWidth = 1024;
 constexpr int kGap = 1;
@@ -71,4 +73,6 @@ void LightmapSheet::Clear() {
     bytes_ = 0;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -11,10 +11,10 @@
 #include "platform/Bitmap.h"
 
 namespace vx {
-struct LightmapImage;
-}
 
-namespace vxtool {
+struct LightmapImage;
+
+namespace tool {
 
 class LightmapSheet {
 public:
@@ -35,4 +35,6 @@ private:
     std::size_t bytes_ = 0;
 };
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -8,7 +8,9 @@
 #include "platform/base/error.h"
 #include "platform/base/files.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 namespace {
 
 struct FileCloser {
@@ -122,4 +124,6 @@ std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName) {
     return events;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 
 struct ScriptEvent {
     enum Type { KeyDown, KeyUp, KeyPress, Mouse };
@@ -31,4 +33,6 @@ constexpr long long kMaxMouseOffset = 1000000;
 // cannot be read.
 std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName);
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

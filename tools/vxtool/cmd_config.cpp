@@ -2,20 +2,22 @@
 #include <cstdio>
 
 #include "config/PlayerSettings.h"
-#include "config/keys_cfg.h"
-#include "config/vid_cfg.h"
+#include "config/KeyBindings.h"
+#include "config/VideoSettings.h"
 #include "platform/base/error.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 
 int RunConfig(const Args& args) {
     const ParsedArgs p = ParseArgs(args, {});
     if (p.Positional.size() != 1) throw UsageError("needs exactly one FILE");
     const std::string& file = p.Positional[0];
 
-    TKeyBindings keys{};
+    KeyBindings keys{};
     VideoSettings video;
     PlayerSettings player;  // Position 0,0,0: there is no body centroid here
     std::string error;
@@ -57,4 +59,6 @@ int RunConfig(const Args& args) {
     return 1;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

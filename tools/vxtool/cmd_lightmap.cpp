@@ -1,12 +1,14 @@
 // vxtool lightmap --lights FILE [--texel-size S] X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3:
 // the lightmap of one triangle, texel by texel.
-#include "geometry/genom.h"
-#include "render/Lightmap.h"
-#include "render/ligths.h"
+#include "geometry/Geometry.h"
+#include "lighting/Lightmap.h"
+#include "lighting/Lights.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 
 int RunLightmap(const Args& args) {
     const ParsedArgs p = ParseArgs(args, {"--lights", "--texel-size"});
@@ -15,7 +17,7 @@ int RunLightmap(const Args& args) {
     // Given as is: 0 is not replaced by 8 here, unlike SET_KSJL.
     const float texelSize =
         p.Has("--texel-size") ? static_cast<float>(ParseRealArg(p.Value("--texel-size"), "S")) : 8.0f;
-    TVector3f corner[3];
+    Vec3f corner[3];
     for (int k = 0; k < 3; ++k) {
         const std::string name = std::to_string(k + 1);
         corner[k].X = static_cast<float>(ParseRealArg(p.Positional[k * 3 + 0], "X" + name));
@@ -23,17 +25,17 @@ int RunLightmap(const Args& args) {
         corner[k].Z = static_cast<float>(ParseRealArg(p.Positional[k * 3 + 2], "Z" + name));
     }
 
-    TGLligths lights;
+    LightList lights;
     lights.LoadFromFile(p.Value("--lights"));
-    const TVector3f normal = TriangleNormal(corner[0], corner[1], corner[2]);
+    const Vec3f normal = TriangleNormal(corner[0], corner[1], corner[2]);
     const vx::LightmapImage image =
-        vx::BakeLightmapImage(lights, corner[0], corner[1], corner[2], normal, texelSize);
+        vx::BakeLightmapImageFast(lights, corner[0], corner[1], corner[2], normal, texelSize);
 
     Json out;
     out["Width"] = image.Width;
     out["Height"] = image.Height;
     out["Coords"] = Json::array();
-    for (const TTexCoord2f& c : image.Coords) out["Coords"].push_back(TexCoordJson(c));
+    for (const TexCoord& c : image.Coords) out["Coords"].push_back(TexCoordJson(c));
     Json rows = Json::array();
     for (std::size_t y = 0; y < image.Height; ++y) {
         Json row = Json::array();
@@ -46,4 +48,6 @@ int RunLightmap(const Args& args) {
     return 0;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -1,10 +1,12 @@
 // vxtool mesh FILE [--recenter]: one mesh block file, every field.
-#include "player/plmesh.h"
+#include "player/PlayerBody.h"
 #include "scene/Mesh.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 namespace {
 
 template <class T, class F>
@@ -14,7 +16,7 @@ Json ArrayJson(const std::vector<T>& items, F toJson) {
     return a;
 }
 
-Json MeshJson(const TGLMesh1& m) {
+Json MeshJson(const Mesh& m) {
     Json out;
     out["PerVertexNormals"] = m.PerVertexNormals;
     out["Textured"] = m.Textured;
@@ -44,17 +46,19 @@ int RunMesh(const Args& args) {
     const std::string& file = p.Positional[0];
 
     if (p.Flags.count("--recenter")) {
-        TGLPlMsh body;
+        PlayerBody body;
         body.LoadBody(file);  // rejects a body without vertices
         Json out = MeshJson(body);
         out["Position"] = Vec3Json(body.Position);
         PrintJson(out);
     } else {
-        TGLMesh1 mesh;
+        Mesh mesh;
         mesh.LoadFromFile(file);
         PrintJson(MeshJson(mesh));
     }
     return 0;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/World.h"
+#include "world/World.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
 #include "tools/vxtool/ReplayScript.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 namespace {
 
 // A nominal screen: only the cursor's offset from the centre counts.
@@ -45,14 +47,11 @@ int RunReplay(const Args& args) {
 
     // Startup without a window: no textures, lightmaps or font.
     vx::World world;
+    world.Scene.DecodeTextures = false;
     vx::LoadConfig(world);
     vx::LoadLevel(world, {}, {});
     world.Fov = 90;
     vx::LoadBody(world);
-    // No lightmaps are built, which is where startup counts the kept triangles.
-    world.TrianglesKept = 0;
-    for (unsigned i = 0; i < world.Scene.MeshCount; ++i)
-        world.TrianglesKept += world.Scene.Meshes[i].TriangleCount;
 
     Json start;
     start["MeshCount"] = world.Scene.MeshCount;
@@ -90,4 +89,6 @@ int RunReplay(const Args& args) {
     return 0;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

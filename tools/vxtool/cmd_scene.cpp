@@ -5,29 +5,21 @@
 #include <filesystem>
 #include <memory>
 
-#include "config/vid_cfg.h"
+#include "config/VideoSettings.h"
 #include "platform/Bitmap.h"
 #include "platform/Platform.h"
 #include "platform/base/files.h"
-#include "render/Lightmap.h"
-#include "render/TextureGL.h"
-#include "render/ligths.h"
-#include "scene/Multimesh.h"
+#include "lighting/Lights.h"
+#include "lighting/MeshLightmaps.h"
+#include "scene/Level.h"
+#include "world/World.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
 #include "tools/vxtool/LightmapSheet.h"
 
-namespace vxtool {
-namespace {
+namespace vx {
 
-// Reads and checks each texture as the program's loader does, keeps nothing:
-// a file that is not an uncompressed 24-bit BMP gets the "Invalid Bitmap"
-// text (stderr only) and the load goes on; a missing or short file throws.
-void CheckTexture(TTextureGL&, const std::string& path, int32_t, int32_t) {
-    if (!vx::LoadBMP24(path).Valid) vx::ShowPlainMessage("Invalid Bitmap", "Error");
-}
-
-}  // namespace
+namespace tool {
 
 int RunScene(const Args& args) {
     const ParsedArgs p = ParseArgs(args, {"--lights", "--config", "--lightmaps"});
@@ -45,17 +37,16 @@ int RunScene(const Args& args) {
         video.LightmapTexelSize = 8;
     }
 
-    TGLMultiMesh1 scene;
-    scene.LoadFromFile(file, video.TextureMagFilter, video.TextureMinFilter, CheckTexture);
-    std::vector<int32_t> loaded(scene.MeshCount);
-    long long trianglesLoaded = 0;
-    for (unsigned i = 0; i < scene.MeshCount; ++i) {
-        loaded[i] = scene.Meshes[i].TriangleCount;
-        trianglesLoaded += loaded[i];
-    }
-    scene.RemoveHiddenTriangles();
-    long long trianglesKept = 0;
-    for (unsigned i = 0; i < scene.MeshCount; ++i) trianglesKept += scene.Meshes[i].TriangleCount;
+    // The level as startup loads it (texture-coordinate scaling included),
+    // without collision indexes, which nothing here walks; a texture that is
+    // not a 24-bit BMP gets the "Invalid Bitmap" text (stderr only).
+    Level scene;
+    const LevelCounts counts = LoadLevelFile(
+        scene, file, Implementation::Fast, false,
+        [](const std::string&) { ShowPlainMessage("Invalid Bitmap", "Error"); }, {});
+    scene.ReleaseTextureImages();
+    const long long trianglesLoaded = counts.Loaded;
+    const long long trianglesKept = counts.Kept;
 
     Json out;
     out["MeshCount"] = scene.MeshCount;
@@ -66,10 +57,10 @@ int RunScene(const Args& args) {
     out["TrianglesKept"] = trianglesKept;
     Json meshes = Json::array();
     for (unsigned i = 0; i < scene.MeshCount; ++i) {
-        const TGLMesh1& m = scene.Meshes[i];
+        const Mesh& m = scene.Meshes[i];
         Json mj;
         mj["TriangleCount"] = m.TriangleCount;
-        mj["TrianglesLoaded"] = loaded[i];
+        mj["TrianglesLoaded"] = counts.LoadedPerMesh[i];
         mj["VertexCount"] = m.VertexCount;
         AddBounds(mj, m);
         meshes.push_back(std::move(mj));
@@ -77,10 +68,8 @@ int RunScene(const Args& args) {
     out["Meshes"] = std::move(meshes);
 
     if (p.Has("--lights")) {
-        // As at startup: coordinates scaled, then the light list, then the bake.
-        for (unsigned i = 0; i < scene.MeshCount; ++i) scene.Meshes[i].ScaleTexCoords(0.015625f, 0.015625f);
-        scene.Lights = std::make_unique<TGLligths>();
-        scene.Lights->LoadFromFile(p.Value("--lights"));
+        LightList lights;
+        lights.LoadFromFile(p.Value("--lights"));
 
         const bool sheets = p.Has("--lightmaps");
         std::string dir;
@@ -91,20 +80,16 @@ int RunScene(const Args& args) {
         }
         LightmapSheet sheet;
         long long texels = 0;
-        auto sink = [&](int32_t, const vx::LightmapImage& image, TTextureGL&) {
+        auto sink = [&](int32_t, const vx::LightmapImage& image) {
             texels += static_cast<long long>(image.Width) * image.Height;
             if (sheets) sheet.Add(image);
         };
         std::chrono::steady_clock::duration baking{};
         for (unsigned i = 0; i < scene.MeshCount; ++i) {
-            TGLMesh1& mesh = scene.Meshes[i];
+            const Mesh& mesh = scene.Meshes[i];
             const auto start = std::chrono::steady_clock::now();
-            mesh.BuildLightmaps(*scene.Lights, video.LightmapMagFilter, video.LightmapTexelSize,
-                                video.LightmapMinFilter, sink);
+            BakeMeshLightmaps(mesh, lights, video.LightmapTexelSize, sink);
             baking += std::chrono::steady_clock::now() - start;
-            // Nothing of a mesh's bake is needed once it is counted and drawn.
-            mesh.LightmapTextures = {};
-            mesh.LightmapCoords = {};
             if (sheets) {
                 vx::SaveBitmapFile(sheet.Compose(), dir + "/mesh" + std::to_string(i) + ".bmp");
                 sheet.Clear();
@@ -117,4 +102,6 @@ int RunScene(const Args& args) {
     return 0;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -1,15 +1,17 @@
 // vxtool stress --triangles N [--seed S] [--data DIR] OUTDIR: writes a stress
-// level of about N triangles into OUTDIR (see tools/stress/StressLevel.h),
+// level of about N triangles into OUTDIR (see tools/levelgen/StressLevel.h),
 // ready for the program to start in.
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/base/error.h"
-#include "tools/stress/StressLevel.h"
+#include "tools/levelgen/StressLevel.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
 
-namespace vxtool {
+namespace vx {
+
+namespace tool {
 namespace {
 
 // The bundled level's folder of this source tree (tools/vxtool/../../data).
@@ -27,9 +29,9 @@ int RunStress(const Args& args) {
     const long long seed = p.Has("--seed") ? ParseIntArg(p.Value("--seed"), "S", 0, 0x7FFFFFFFFFFFFFFFll) : 1;
     const std::string data = p.Has("--data") ? p.Value("--data") : BundledData();
 
-    const vxstress::Level level = vxstress::BuildLevel(triangles, uint64_t(seed));
+    const levelgen::stress::Level level = levelgen::stress::BuildLevel(triangles, uint64_t(seed));
     try {
-        vxstress::WriteLevelFolder(level, p.Positional[0], data);
+        levelgen::stress::WriteLevelFolder(level, p.Positional[0], data);
     } catch (const std::exception& e) {
         throw vx::VxError(std::string(e.what()) + " (the bundled data folder: " + data + ")");
     }
@@ -39,7 +41,7 @@ int RunStress(const Args& args) {
     out["Triangles"] = level.Triangles;
     out["Meshes"] = level.Meshes.size();
     std::size_t largest = 0;
-    for (const vxstress::Mesh& m : level.Meshes) largest = std::max(largest, m.Faces.size());
+    for (const levelgen::Mesh& m : level.Meshes) largest = std::max(largest, m.Faces.size());
     out["LargestMesh"] = largest;
     out["Rooms"] = level.Rooms * level.Rooms;
     out["Cell"] = level.Cell;
@@ -49,4 +51,6 @@ int RunStress(const Args& args) {
     return 0;
 }
 
-}  // namespace vxtool
+}  // namespace tool
+
+}  // namespace vx

@@ -10,45 +10,48 @@
 #include "platform/base/error.h"
 #include "tools/vxtool/Commands.h"
 
+namespace vx::tool {
 namespace {
 
 struct Command {
     const char* Name;
     const char* Usage;
     const char* Summary;
-    int (*Run)(const vxtool::Args&);
+    int (*Run)(const vx::tool::Args&);
 };
 
 const Command kCommands[] = {
     {"config", "vxtool config FILE",
-     "read a configuration file as startup does; prints every setting", vxtool::RunConfig},
+     "read a configuration file as startup does; prints every setting", vx::tool::RunConfig},
     {"mesh", "vxtool mesh FILE [--recenter]",
      "read one mesh block file; prints every field (--recenter: as the player body)",
-     vxtool::RunMesh},
+     vx::tool::RunMesh},
     {"scene", "vxtool scene FILE [--lights FILE] [--config FILE] [--lightmaps DIR]",
      "load a scene, remove hidden triangles; with --lights bake every lightmap "
      "(--lightmaps: one sheet DIR/meshN.bmp per mesh)",
-     vxtool::RunScene},
+     vx::tool::RunScene},
     {"lightmap", "vxtool lightmap --lights FILE [--texel-size S] X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3",
      "bake one triangle's lightmap; prints its size, corner coordinates and texels",
-     vxtool::RunLightmap},
+     vx::tool::RunLightmap},
     {"replay", "vxtool replay [--frames N] [--script FILE]",
      "start up in the current (data) directory and run N frames of the world without a "
      "window; prints one JSON line per frame. Script lines: F down K | F up K | F char C | "
      "F mouse DX DY (K, C: one character or #code; # starts a comment line)",
-     vxtool::RunReplay},
+     vx::tool::RunReplay},
     {"stress", "vxtool stress --triangles N [--seed S] [--data DIR] OUTDIR",
      "write a deterministic stress level of about N triangles into OUTDIR, ready for the "
      "program (ball, font, texture and settings copied from DIR, the bundled data folder)",
-     vxtool::RunStress},
+     vx::tool::RunStress},
 };
 
 void PrintHelp(std::FILE* out) {
     std::fprintf(out, "usage: vxtool COMMAND ARGS...   (vxtool --help: this text)\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  %s\n      %s\n", c.Usage, c.Summary);
+    for (const vx::tool::Command& c : vx::tool::kCommands) std::fprintf(out, "  %s\n      %s\n", c.Usage, c.Summary);
 }
 
 }  // namespace
+
+}  // namespace vx::tool
 
 int main(int argc, char** argv) {
     vx::EnableMessageBoxes(false);
@@ -58,19 +61,19 @@ int main(int argc, char** argv) {
     }
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
-        PrintHelp(stdout);
+        vx::tool::PrintHelp(stdout);
         return 0;
     }
-    for (const Command& c : kCommands) {
+    for (const vx::tool::Command& c : vx::tool::kCommands) {
         if (name != c.Name) continue;
-        const vxtool::Args args(argv + 2, argv + argc);
+        const vx::tool::Args args(argv + 2, argv + argc);
         if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
             std::printf("usage: %s\n      %s\n", c.Usage, c.Summary);
             return 0;
         }
         try {
             return c.Run(args);
-        } catch (const vxtool::UsageError& e) {
+        } catch (const vx::tool::UsageError& e) {
             std::fprintf(stderr, "vxtool %s: %s; usage: %s\n", c.Name, e.what(), c.Usage);
             return 2;
         } catch (const vx::VxError& e) {

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "app/FormatFixed.h"
+#include "render/FormatFixed.h"
 #include "app/FrameClock.h"
+
+namespace vx {
 
 namespace {
 
@@ -70,3 +72,5 @@ TEST(FrameGate, ElapsedTimeSurvivesTheTickWrap) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/World.h"
-#include "render/Lightmap.h"
+#include "world/World.h"
+#include "lighting/Lightmap.h"
+
+namespace vx {
 
 namespace {
 
@@ -25,7 +27,7 @@ std::string DataDir() {
 struct WorldRun {
     std::vector<int32_t> Kept;                // triangles per mesh after removal
     std::vector<std::vector<uint8_t>> Maps;   // every lightmap: size, coordinates, texels
-    std::vector<TVector3f> Positions;         // body centre after each frame
+    std::vector<Vec3f> Positions;         // body centre after each frame
 };
 
 void Append(std::vector<uint8_t>& out, const void* p, std::size_t n) {
@@ -38,10 +40,10 @@ WorldRun StartAndWalk(vx::Implementation paths) {
     w.Paths = paths;
     WorldRun run;
     vx::LoadConfig(w);
-    vx::LoadLevel(w, [](TTextureGL&, const std::string&, int32_t, int32_t) {}, nullptr);
-    vx::BuildAllLightmaps(
+    vx::LoadLevel(w, nullptr, nullptr);
+    vx::BakeLightmaps(
         w,
-        [&run](int32_t, const vx::LightmapImage& image, TTextureGL&) {
+        [&run](std::size_t, std::size_t, const vx::LightmapImage& image) {
             std::vector<uint8_t> m;
             Append(m, &image.Width, sizeof image.Width);
             Append(m, &image.Height, sizeof image.Height);
@@ -54,9 +56,9 @@ WorldRun StartAndWalk(vx::Implementation paths) {
     vx::LoadBody(w);
     // Walk forward turning slowly, strafe, and jump now and then: the body
     // crosses rooms, meets walls and the ramp.
-    const uint8_t forward = w.KeyBindings[kKeyStepForward];
-    const uint8_t left = w.KeyBindings[kKeyStepLeft];
-    const uint8_t jump = w.KeyBindings[kKeyJump];
+    const uint8_t forward = w.Bindings[kKeyStepForward];
+    const uint8_t left = w.Bindings[kKeyStepLeft];
+    const uint8_t jump = w.Bindings[kKeyJump];
     for (int frame = 0; frame < 600; ++frame) {
         w.KeyState[forward] = frame >= 30;
         w.KeyState[left] = frame % 200 > 150;
@@ -96,12 +98,14 @@ TEST(Implementations, FastAndStraightforwardStartupGiveTheSameWorld) {
         ASSERT_TRUE(fast.Maps[i] == plain.Maps[i]) << "lightmap " << i;
     ASSERT_EQ(fast.Positions.size(), plain.Positions.size());
     for (std::size_t f = 0; f < fast.Positions.size(); ++f)
-        ASSERT_EQ(0, std::memcmp(&fast.Positions[f], &plain.Positions[f], sizeof(TVector3f)))
+        ASSERT_EQ(0, std::memcmp(&fast.Positions[f], &plain.Positions[f], sizeof(Vec3f)))
             << "frame " << f;
     // The walk went somewhere (it is not a body resting on both sides).
-    const TVector3f& a = fast.Positions.front();
-    const TVector3f& b = fast.Positions.back();
+    const Vec3f& a = fast.Positions.front();
+    const Vec3f& b = fast.Positions.back();
     EXPECT_GT(std::abs(double(a.X) - b.X) + std::abs(double(a.Y) - b.Y), 100.0);
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -3,8 +3,10 @@
 #include <map>
 #include <string>
 
-#include "render/ARBtex.h"
+#include "render/Multitexture.h"
 #include "unit/render/GlRecorder.h"
+
+namespace vx {
 
 namespace {
 
@@ -80,3 +82,5 @@ TEST(InitMultitexture, WithoutTheExtensionFetchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace vx

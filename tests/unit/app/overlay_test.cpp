@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Overlay.h"
+#include "render/Overlay.h"
 #include "unit/render/GlRecorder.h"
+
+namespace vx {
 
 namespace {
 
@@ -116,3 +118,5 @@ TEST(DrawOverlay, PlacesLinesFromTheTopInTheProjectionMatrix) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -2,19 +2,21 @@
 // and the held-key table.
 #include <gtest/gtest.h>
 
-#include "app/World.h"
+#include "world/World.h"
+
+namespace vx {
 
 namespace {
 
 vx::World WithBindings() {
     vx::World w;
-    w.KeyBindings[kKeyReverseGravity] = 'G';
-    w.KeyBindings[kKeyClose] = 27;
-    w.KeyBindings[kKeyFovUp] = ']';
-    w.KeyBindings[kKeyFovDown] = '[';
-    w.KeyBindings[kKeyScreenshot] = 'P';
-    w.KeyBindings[kKeyFrameIntervalDown] = '=';
-    w.KeyBindings[kKeyFrameIntervalUp] = '-';
+    w.Bindings[kKeyReverseGravity] = 'G';
+    w.Bindings[kKeyClose] = 27;
+    w.Bindings[kKeyFovUp] = ']';
+    w.Bindings[kKeyFovDown] = '[';
+    w.Bindings[kKeyScreenshot] = 'P';
+    w.Bindings[kKeyFrameIntervalDown] = '=';
+    w.Bindings[kKeyFrameIntervalUp] = '-';
     w.Player.Gravity = {0.5f, -1, 0.15f};
     return w;
 }
@@ -50,8 +52,8 @@ TEST(TypedKeys, EachCommandChangesItsValue) {
 
 TEST(TypedKeys, OneCharacterRunsEveryCommandItMatches) {
     vx::World w = WithBindings();
-    w.KeyBindings[kKeyFovUp] = '0';  // shares the fixed lightmap key
-    w.KeyBindings[kKeyScreenshot] = '0';
+    w.Bindings[kKeyFovUp] = '0';  // shares the fixed lightmap key
+    w.Bindings[kKeyScreenshot] = '0';
     EXPECT_EQ(w.KeyPress('0'), vx::kScreenshotCommand);
     EXPECT_TRUE(w.Video.LightmapsEnabled);
     EXPECT_EQ(w.Fov, 91);
@@ -87,3 +89,5 @@ TEST(MouseLook, OffsetFromTheCentreTurnsTheView) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -17,14 +17,17 @@
 #include <vector>
 
 #include "config/PlayerSettings.h"
-#include "config/keys_cfg.h"
-#include "config/vid_cfg.h"
-#include "geometry/genom.h"
-#include "render/Lightmap.h"
-#include "render/TextureGL.h"
-#include "render/ligths.h"
+#include "config/KeyBindings.h"
+#include "config/VideoSettings.h"
+#include "geometry/Geometry.h"
+#include "image/Bmp24.h"
+#include "lighting/Lightmap.h"
+#include "lighting/Lights.h"
+#include "reference/Reference.h"
 #include "scene/Mesh.h"
-#include "scene/Multimesh.h"
+#include "scene/Level.h"
+
+namespace vx {
 
 namespace {
 
@@ -35,18 +38,18 @@ std::string DataPath(const std::string& name) {
 }
 
 using Key = std::tuple<float, float, float>;
-Key At(const TVector3f& v) { return {v.X, v.Y, v.Z}; }
+Key At(const Vec3f& v) { return {v.X, v.Y, v.Z}; }
 
-TVector3f Centroid(const TGLMesh1& m) {
+Vec3f Centroid(const Mesh& m) {
     double x = 0, y = 0, z = 0;
-    for (const TVector3f& v : m.Vertices) x += v.X, y += v.Y, z += v.Z;
+    for (const Vec3f& v : m.Vertices) x += v.X, y += v.Y, z += v.Z;
     const double n = double(m.VertexCount);
     return {float(x / n), float(y / n), float(z / n)};
 }
 
 // Empty when every edge (corners compared by position) is used once in each
 // direction, i.e. the surface is closed and consistently wound.
-std::string ClosedFault(const TGLMesh1& m) {
+std::string ClosedFault(const Mesh& m) {
     std::map<std::pair<Key, Key>, int> edges;
     for (int t = 0; t < m.TriangleCount; ++t)
         for (int k = 0; k < 3; ++k)
@@ -63,16 +66,16 @@ std::string ClosedFault(const TGLMesh1& m) {
 
 // Empty when every face normal points away from the vertex centroid and no
 // vertex lies in front of any face plane (a convex solid, normals outward).
-std::string OutwardConvexFault(const TGLMesh1& m) {
-    const TVector3f c = Centroid(m);
+std::string OutwardConvexFault(const Mesh& m) {
+    const Vec3f c = Centroid(m);
     for (int t = 0; t < m.TriangleCount; ++t) {
-        const TVector3f& a = m.Vertices[m.Faces[t][0]];
-        const TVector3f& b = m.Vertices[m.Faces[t][1]];
-        const TVector3f& d = m.Vertices[m.Faces[t][2]];
-        const TVector3f mid{(a.X + b.X + d.X) / 3, (a.Y + b.Y + d.Y) / 3, (a.Z + b.Z + d.Z) / 3};
+        const Vec3f& a = m.Vertices[m.Faces[t][0]];
+        const Vec3f& b = m.Vertices[m.Faces[t][1]];
+        const Vec3f& d = m.Vertices[m.Faces[t][2]];
+        const Vec3f mid{(a.X + b.X + d.X) / 3, (a.Y + b.Y + d.Y) / 3, (a.Z + b.Z + d.Z) / 3};
         if (PlaneSide(c, m.FaceNormals[t], mid) <= 0)
             return "triangle " + std::to_string(t) + " faces the centroid";
-        for (const TVector3f& v : m.Vertices)
+        for (const Vec3f& v : m.Vertices)
             if (PlaneSide(d, m.FaceNormals[t], v) > 1e-3f)
                 return "a vertex lies in front of triangle " + std::to_string(t);
     }
@@ -83,16 +86,14 @@ std::string OutwardConvexFault(const TGLMesh1& m) {
 class LevelData : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        loaded_ = new TGLMultiMesh1;
-        loaded_->LoadFromFile(
-            DataPath("gms files/VXktm1.gms"), 9729, 9987,
-            [](TTextureGL&, const std::string& path, int32_t, int32_t) {
-                texturePaths_.push_back(path);
-            });
-        kept_ = new TGLMultiMesh1;
-        kept_->LoadFromFile(DataPath("gms files/VXktm1.gms"), 9729, 9987, {});
+        loaded_ = new Level;
+        loaded_->LoadFromFile(DataPath("gms files/VXktm1.gms"),
+                              [](const std::string& path) { invalidTextures_.push_back(path); });
+        kept_ = new Level;
+        kept_->DecodeTextures = false;
+        kept_->LoadFromFile(DataPath("gms files/VXktm1.gms"), nullptr);
         kept_->RemoveHiddenTriangles();
-        lights_ = new TGLligths;
+        lights_ = new LightList;
         lights_->LoadFromFile(DataPath("ligths.txt"));
     }
     static void TearDownTestSuite() {
@@ -101,9 +102,9 @@ protected:
         delete lights_;
     }
 
-    static int TriangleSum(const TGLMultiMesh1& s) {
+    static int TriangleSum(const Level& s) {
         int n = 0;
-        for (const TGLMesh1& m : s.Meshes) n += m.TriangleCount;
+        for (const Mesh& m : s.Meshes) n += m.TriangleCount;
         return n;
     }
 
@@ -113,34 +114,36 @@ protected:
     // accepts crossings on the lines through triangle edges, beyond the mesh.
     static std::vector<float> Crossings(float x, float y, float z0, float z1) {
         std::vector<float> hits;
-        for (const TGLMesh1& m : kept_->Meshes) {
+        for (const Mesh& m : kept_->Meshes) {
             if (!BoxesOverlap(x, y, z0, x, y, z1, m.MaxX, m.MaxY, m.MaxZ, m.MinX, m.MinY, m.MinZ))
                 continue;
             bool hit = false;
-            TVector3f p;
+            Vec3f p;
             m.IntersectSegment(hit, p, x, y, z0, x, y, z1);
             if (hit) hits.push_back(p.Z);
         }
         return hits;
     }
 
-    static TGLMultiMesh1* loaded_;
-    static TGLMultiMesh1* kept_;
-    static TGLligths* lights_;
-    static std::vector<std::string> texturePaths_;
+    static Level* loaded_;
+    static Level* kept_;
+    static LightList* lights_;
+    static std::vector<std::string> invalidTextures_;
 };
 
-TGLMultiMesh1* LevelData::loaded_ = nullptr;
-TGLMultiMesh1* LevelData::kept_ = nullptr;
-TGLligths* LevelData::lights_ = nullptr;
-std::vector<std::string> LevelData::texturePaths_;
+Level* LevelData::loaded_ = nullptr;
+Level* LevelData::kept_ = nullptr;
+LightList* LevelData::lights_ = nullptr;
+std::vector<std::string> LevelData::invalidTextures_;
 
 TEST_F(LevelData, LoadsWithItsTexturesAsTexturedTriangleMeshes) {
     ASSERT_GE(loaded_->MeshCount, 20);
     ASSERT_GE(loaded_->TextureCount, 1);
-    ASSERT_EQ(texturePaths_.size(), loaded_->TextureCount);
-    for (const std::string& path : texturePaths_) {
-        const vx::Bmp24 bmp = vx::LoadBMP24(path);
+    EXPECT_EQ(invalidTextures_, std::vector<std::string>{});
+    ASSERT_EQ(loaded_->TextureImages.size(), loaded_->TextureCount);
+    for (std::size_t i = 0; i < loaded_->TextureImages.size(); ++i) {
+        const std::string& path = loaded_->TextureNames[i];
+        const vx::Bmp24& bmp = loaded_->TextureImages[i];
         ASSERT_TRUE(bmp.Valid) << path;
         // Power-of-two sides: every OpenGL 1.1 implementation takes them.
         EXPECT_EQ(bmp.Width & (bmp.Width - 1), 0) << path;
@@ -148,7 +151,7 @@ TEST_F(LevelData, LoadsWithItsTexturesAsTexturedTriangleMeshes) {
         EXPECT_GE(bmp.Width, 64) << path;
     }
     for (std::size_t i = 0; i < loaded_->Meshes.size(); ++i) {
-        const TGLMesh1& m = loaded_->Meshes[i];
+        const Mesh& m = loaded_->Meshes[i];
         SCOPED_TRACE("mesh " + std::to_string(i));
         EXPECT_GE(loaded_->MeshTextureIndexes[i], 0);
         EXPECT_LT(loaded_->MeshTextureIndexes[i], int(loaded_->TextureCount));
@@ -214,10 +217,10 @@ TEST_F(LevelData, LightsHangInOpenSpace) {
         SCOPED_TRACE("light " + std::to_string(i));
         EXPECT_GT(lights_->Params[i].Intensity, 0);
         EXPECT_GT(lights_->Params[i].Falloff, 0);
-        for (const TGLMesh1& m : loaded_->Meshes)
+        for (const Mesh& m : loaded_->Meshes)
             EXPECT_FALSE(m.ContainsPoint(lights_->Positions[i]));
         // Something of the level above and below it: it is inside the level.
-        const TVector3f& p = lights_->Positions[i];
+        const Vec3f& p = lights_->Positions[i];
         EXPECT_FALSE(Crossings(p.X, p.Y, p.Z, p.Z + 200).empty());
         EXPECT_FALSE(Crossings(p.X, p.Y, p.Z, p.Z - 300).empty());
     }
@@ -240,12 +243,12 @@ TEST_F(LevelData, EveryRoomFloorHasLightAndShade) {
     for (const RoomFloor& r : kRooms) {
         SCOPED_TRACE(std::string("room ") + r.name);
         std::vector<int> values;
-        for (const TGLMesh1& m : kept_->Meshes)
+        for (const Mesh& m : kept_->Meshes)
             for (int t = 0; t < m.TriangleCount; ++t) {
-                const TVector3f& a = m.Vertices[m.Faces[t][0]];
-                const TVector3f& b = m.Vertices[m.Faces[t][1]];
-                const TVector3f& c = m.Vertices[m.Faces[t][2]];
-                auto in = [&](const TVector3f& v) {
+                const Vec3f& a = m.Vertices[m.Faces[t][0]];
+                const Vec3f& b = m.Vertices[m.Faces[t][1]];
+                const Vec3f& c = m.Vertices[m.Faces[t][2]];
+                auto in = [&](const Vec3f& v) {
                     return v.Z == r.z && v.X >= r.x0 && v.X <= r.x1 && v.Y >= r.y0 && v.Y <= r.y1;
                 };
                 if (m.FaceNormals[t].Z < 0.99f || !in(a) || !in(b) || !in(c)) continue;
@@ -266,7 +269,7 @@ TEST_F(LevelData, EveryRoomFloorHasLightAndShade) {
 }
 
 TEST(BodyData, IsAClosedBallOfRadiusTenWithOutwardNormals) {
-    TGLMesh1 body;
+    Mesh body;
     body.LoadFromFile(DataPath("meshes/boll.gms"));
     ASSERT_GE(body.VertexCount, 200);
     ASSERT_LE(body.VertexCount, 1000);
@@ -274,14 +277,14 @@ TEST(BodyData, IsAClosedBallOfRadiusTenWithOutwardNormals) {
     EXPECT_EQ(ClosedFault(body), "");
     EXPECT_EQ(OutwardConvexFault(body), "");
     for (int v = 0; v < body.VertexCount; ++v) {
-        const TVector3f& p = body.Vertices[v];
-        const TVector3f& n = body.VertexNormals[v];
+        const Vec3f& p = body.Vertices[v];
+        const Vec3f& n = body.VertexNormals[v];
         EXPECT_NEAR(std::sqrt(p.X * p.X + p.Y * p.Y + p.Z * p.Z), 10, 1e-3) << "vertex " << v;
         // The probes run against the vertex normals, into the body.
         EXPECT_GT(n.X * p.X + n.Y * p.Y + n.Z * p.Z, 9) << "vertex " << v;
     }
     // The jump test looks at the lowest vertex: one, straight below the centre.
-    const TVector3f& low = body.Vertices[body.MinZIndex];
+    const Vec3f& low = body.Vertices[body.MinZIndex];
     EXPECT_FLOAT_EQ(low.Z, -10);
     EXPECT_LT(body.VertexNormals[body.MinZIndex].Z, -0.99f);
     for (int v = 0; v < body.VertexCount; ++v) {
@@ -291,7 +294,7 @@ TEST(BodyData, IsAClosedBallOfRadiusTenWithOutwardNormals) {
 }
 
 TEST(SettingsData, BindsEveryActionWithoutClashes) {
-    TKeyBindings keys{};
+    KeyBindings keys{};
     LoadKeyBindings(DataPath("VXcfg.txt"), keys);
     EXPECT_EQ(keys[kKeyStepForward], 'W');
     EXPECT_EQ(keys[kKeyJump], 32);
@@ -376,3 +379,5 @@ TEST(FontData, HoldsThePrintableCharactersOnABlackKey) {
 }
 
 }  // namespace
+
+}  // namespace vx

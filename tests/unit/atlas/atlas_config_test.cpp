@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "config/vid_cfg.h"
+#include "config/VideoSettings.h"
 #include "unit/config/TempFiles.h"
+
+namespace vx {
 
 namespace {
 
@@ -65,3 +67,5 @@ TEST_F(AtlasKeywordFile, MissingFileLeavesItOff) {
 }
 
 }  // namespace
+
+}  // namespace vx

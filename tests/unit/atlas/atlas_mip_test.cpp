@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/Lightmap.h"
-#include "render/TextureGL.h"
-#include "scene/LightmapAtlas.h"
+#include "lighting/Lightmap.h"
+#include "render/GlTexture.h"
+#include "render/LightmapAtlas.h"
 #include "unit/render/GlRecorder.h"
+
+namespace vx {
 
 namespace {
 
@@ -31,7 +33,7 @@ std::vector<GlRecorder::Upload> Levels(const uint8_t* data, uint16_t w, uint16_t
     GlRecorder::Reset();
     GlRecorder::SetMaxTextureSize(4096);
     GlApi gl = GlRecorder::Api();
-    TTextureGL t;
+    GlTexture t;
     t.UploadRGB(gl, data, w, h, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR);
     std::vector<GlRecorder::Upload> levels = GlRecorder::TexImages();
     std::sort(levels.begin(), levels.end(),
@@ -80,3 +82,5 @@ TEST(AtlasMipChain, PageLevelsAreTheMapsOwnLevels) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "render/Lightmap.h"
-#include "scene/LightmapAtlas.h"
+#include "lighting/Lightmap.h"
+#include "render/LightmapAtlas.h"
+
+namespace vx {
 
 namespace {
 
@@ -243,3 +245,5 @@ TEST(AtlasPages, NoMapsNoPages) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -6,7 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "scene/LightmapAtlas.h"
+#include "render/LightmapAtlas.h"
+
+namespace vx {
 
 namespace {
 
@@ -77,13 +79,45 @@ TEST_P(Remap, EveryPointKeepsItsTexelAndItsBilinearPair) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Remap, ::testing::ValuesIn(kRemapCases));
 
+// A point just below a texel edge or centre of its map whose page coordinate,
+// rounded to the nearest float, would land on that edge or centre (in the
+// next texel, or past the bilinear pair's midpoint): it stays one float below
+// it, and on or above the edge or centre below. The point on the edge itself
+// maps onto it. The last two rows lie just below the slot's first edge by less
+// than the sum Origin + U * Size keeps even in double precision.
+TEST(Remap, PointsJustBelowAnEdgeOrCentreStayBelowIt) {
+    struct Case {
+        const char* name;
+        float u;           // just below the edge or centre
+        float onEdge;      // exactly on it
+        uint32_t origin, size, page;
+        double edge;       // page texel position of the edge or centre
+    };
+    const Case cases[] = {
+        {"edge 57 of a 64 page", std::nextafter(0.125f, 0.0f), 0.125f, 56, 8, 64, 57},
+        {"centre 56.5 of a 64 page", std::nextafter(0.0625f, 0.0f), 0.0625f, 56, 8, 64, 56.5},
+        {"centre 1024.5 of a 2048 page", std::nextafter(0.25f, 0.0f), 0.25f, 1024, 2, 2048, 1024.5},
+        {"edge 32752 of a 32768 page", std::nextafter(0.5f, 0.0f), 0.5f, 32736, 32, 32768, 32752},
+        {"2^-56 below the slot's edge 64", -0x1p-60f, 0.0f, 64, 16, 128, 64},
+        {"the smallest float below the slot's edge 16", -0x1p-149f, 0.0f, 16, 16, 64, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float below = RemapToPage(c.u, c.origin, c.size, c.page);
+        EXPECT_EQ(below, std::nextafter(float(c.edge / c.page), -INFINITY));
+        EXPECT_LT(double(below) * c.page, c.edge);
+        EXPECT_GE(double(below) * c.page, c.edge - 0.5);
+        EXPECT_EQ(double(RemapToPage(c.onEdge, c.origin, c.size, c.page)) * c.page, c.edge);
+    }
+}
+
 TEST(Remap, TheBakersWorkedExampleInA16By16Slot) {
     // Coordinates of the 16 x 16 worked-example lightmap, its slot at (32, 16)
     // of a 64 x 64 page: texels (3, 3), (11, 3), (7, 6) stay those texels.
     const vx::AtlasSlot slot{0, 32, 16, 16, 16};
-    const TTexCoord2f p1 = RemapToPage(TTexCoord2f{0.1875f, 0.1875f}, slot, 64, 64);
-    const TTexCoord2f p2 = RemapToPage(TTexCoord2f{0.6875f, 0.1875f}, slot, 64, 64);
-    const TTexCoord2f p3 = RemapToPage(TTexCoord2f{0.4375f, 0.375f}, slot, 64, 64);
+    const TexCoord p1 = RemapToPage(TexCoord{0.1875f, 0.1875f}, slot, 64, 64);
+    const TexCoord p2 = RemapToPage(TexCoord{0.6875f, 0.1875f}, slot, 64, 64);
+    const TexCoord p3 = RemapToPage(TexCoord{0.4375f, 0.375f}, slot, 64, 64);
     EXPECT_EQ(p1.U * 64, 35.0f);
     EXPECT_EQ(p1.V * 64, 19.0f);
     EXPECT_EQ(p2.U * 64, 43.0f);
@@ -101,3 +135,5 @@ TEST(Remap, ValuesThatAreNotNumbersPassThrough) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -9,9 +9,11 @@
 
 #include "TempFiles.h"
 #include "config/PlayerSettings.h"
-#include "config/keys_cfg.h"
-#include "config/vid_cfg.h"
+#include "config/KeyBindings.h"
+#include "config/VideoSettings.h"
 #include "platform/base/error.h"
+
+namespace vx {
 
 namespace {
 
@@ -77,7 +79,7 @@ class KeyBindingCases : public TempFilesTest, public ::testing::WithParamInterfa
 
 TEST_P(KeyBindingCases, Load) {
     const KeyCase& c = GetParam();
-    TKeyBindings keys{};
+    KeyBindings keys{};
     int error = ErrorOf([&] { LoadKeyBindings(Write("VXcfg.txt", c.text), keys); });
     EXPECT_EQ(error, c.error);
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -97,22 +99,22 @@ TEST_F(KeyBindingFiles, EveryKeywordInActionOrder) {
                            "ST_OGRDW", "ST_INAIR", "ST_NPNUL", "ST_TRENI", "SH_HELPK"};
     std::string text;
     for (int i = 0; i < 17; ++i) text += std::string("/") + names[i] + " " + char('A' + i) + "\r\n";
-    TKeyBindings keys{};
+    KeyBindings keys{};
     LoadKeyBindings(Write("VXcfg.txt", text), keys);
     for (int i = 0; i < 17; ++i) EXPECT_EQ(keys[i], 'A' + i) << names[i];
 }
 
 TEST_F(KeyBindingFiles, MissingFileChangesNothing) {
-    TKeyBindings keys{};
+    KeyBindings keys{};
     keys[kKeyJump] = 'Q';
     EXPECT_NO_THROW(LoadKeyBindings(PathOf("VXcfg.txt"), keys));
-    TKeyBindings expected{};
+    KeyBindings expected{};
     expected[kKeyJump] = 'Q';
     EXPECT_EQ(keys, expected);
 }
 
 TEST_F(KeyBindingFiles, UnmentionedActionsKeepTheirBinding) {
-    TKeyBindings keys{};
+    KeyBindings keys{};
     keys[kKeyJump] = 'Q';
     LoadKeyBindings(Write("VXcfg.txt", "/GO_VPRED W\n"), keys);
     EXPECT_EQ(keys[kKeyJump], 'Q');
@@ -271,7 +273,7 @@ const std::vector<PlayerCase> kPlayerCases = {
 
 class PlayerSettingCases : public TempFilesTest, public ::testing::WithParamInterface<PlayerCase> {};
 
-void ExpectSameVector(const TVector3f& a, const TVector3f& b, const char* what) {
+void ExpectSameVector(const Vec3f& a, const Vec3f& b, const char* what) {
     EXPECT_EQ(a.X, b.X) << what;
     EXPECT_EQ(a.Y, b.Y) << what;
     EXPECT_EQ(a.Z, b.Z) << what;
@@ -329,9 +331,9 @@ TEST_F(MixedConfigFile, EachReaderTakesOnlyItsOwn) {
                              "/ENB_LGMP 1\r\n"
                              "/set_cen 0 0 100\r\n"
                              "/SET_DEVM 1920 1080 32\r\n");
-    TKeyBindings keys{};
+    KeyBindings keys{};
     LoadKeyBindings(path, keys);
-    TKeyBindings expectedKeys{};
+    KeyBindings expectedKeys{};
     expectedKeys[kKeyStepForward] = 'W';
     expectedKeys[kKeyJump] = ' ';
     expectedKeys[kKeyClose] = 'Q';
@@ -352,3 +354,5 @@ TEST_F(MixedConfigFile, EachReaderTakesOnlyItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace vx

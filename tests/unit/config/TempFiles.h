@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vx {
+
 class TempFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,3 +31,5 @@ protected:
 
     std::filesystem::path dir_;
 };
+
+}  // namespace vx

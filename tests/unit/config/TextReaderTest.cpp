@@ -13,6 +13,8 @@
 #include "config/TextReader.h"
 #include "platform/base/error.h"
 
+namespace vx {
+
 namespace {
 
 using vx::TextReader;
@@ -301,3 +303,5 @@ TEST(TextReaderClose, ReadsAfterCloseFail) {
 }
 
 }  // namespace
+
+}  // namespace vx

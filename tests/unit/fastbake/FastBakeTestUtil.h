@@ -9,19 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "geometry/genom.h"
-#include "render/Lightmap.h"
-#include "render/ligths.h"
+#include "geometry/Geometry.h"
+#include "lighting/Lightmap.h"
+#include "lighting/Lights.h"
+
+namespace vx {
 
 namespace fastbake {
 
 struct Light {
-    TVector3f Position;
+    Vec3f Position;
     float Intensity, Falloff;
 };
 
-inline TGLligths MakeLights(const std::vector<Light>& list) {
-    TGLligths l;
+inline LightList MakeLights(const std::vector<Light>& list) {
+    LightList l;
     l.Count = uint16_t(list.size());
     for (const Light& x : list) {
         l.Positions.push_back(x.Position);
@@ -58,7 +60,7 @@ inline ::testing::AssertionResult SameImage(const vx::LightmapImage& want,
 }
 
 struct Triangle {
-    TVector3f P1, P2, P3, Normal;
+    Vec3f P1, P2, P3, Normal;
 };
 
 // A random level: triangles of every scale and orientation far from the
@@ -67,7 +69,7 @@ struct Triangle {
 // behind, some with intensities above 255 or negative fall-off.
 struct RandomLevel {
     std::vector<Triangle> Triangles;
-    TGLligths Lights;
+    LightList Lights;
     float TexelSize = 8;
 };
 
@@ -84,7 +86,7 @@ inline RandomLevel MakeRandomLevel(uint32_t seed, std::size_t triangles, std::si
     // Triangles span up to 120 texels.
     const double span = 120.0 * level.TexelSize;
     for (std::size_t i = 0; i < triangles; ++i) {
-        const TVector3f c{f(offset - 5 * span, offset + 5 * span), f(-5 * span, 5 * span),
+        const Vec3f c{f(offset - 5 * span, offset + 5 * span), f(-5 * span, 5 * span),
                           f(-span, span)};
         const double s = span * real(0.02, 0.5);
         Triangle t;
@@ -111,3 +113,5 @@ inline RandomLevel MakeRandomLevel(uint32_t seed, std::size_t triangles, std::si
 }
 
 }  // namespace fastbake
+
+}  // namespace vx

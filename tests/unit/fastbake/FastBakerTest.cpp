@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "platform/base/error.h"
-#include "render/Lightmap.h"
-#include "render/LightmapFast.h"
+#include "lighting/Lightmap.h"
+#include "reference/Reference.h"
+#include "lighting/LightmapFast.h"
 #include "FastBakeTestUtil.h"
+
+namespace vx {
 
 namespace {
 
@@ -20,12 +23,12 @@ using fastbake::SameImage;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-const TVector3f kUp{0, 0, 1};
-const TVector3f A{0, 0, 0}, B{64, 0, 0}, C{32, 24, 0};
+const Vec3f kUp{0, 0, 1};
+const Vec3f A{0, 0, 0}, B{64, 0, 0}, C{32, 24, 0};
 
 // Every variant, and the entry the program calls, against the reference.
-void ExpectSameAsReference(const TGLligths& lights, const TVector3f& p1, const TVector3f& p2,
-                           const TVector3f& p3, const TVector3f& normal, float texelSize) {
+void ExpectSameAsReference(const LightList& lights, const Vec3f& p1, const Vec3f& p2,
+                           const Vec3f& p3, const Vec3f& normal, float texelSize) {
     const vx::LightmapImage want = vx::BakeLightmapImage(lights, p1, p2, p3, normal, texelSize);
     EXPECT_TRUE(SameImage(want, vx::BakeLightmapImageFast(lights, p1, p2, p3, normal, texelSize)))
         << "BakeLightmapImageFast";
@@ -55,7 +58,7 @@ std::vector<Light> MixedLights() {
 
 struct Case {
     const char* Name;
-    TVector3f P1, P2, P3, Normal;
+    Vec3f P1, P2, P3, Normal;
     float TexelSize;
     std::vector<Light> Lights;
     int Width = 0, Height = 0;  // checked when not 0: the case covers what it says
@@ -125,7 +128,7 @@ TEST(FastBakerTest, HandMadeTrianglesMatchTheReference) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TGLligths lights = MakeLights(c.Lights);
+        const LightList lights = MakeLights(c.Lights);
         if (c.Width) {
             const vx::LightmapImage img =
                 vx::BakeLightmapImage(lights, c.P1, c.P2, c.P3, c.Normal, c.TexelSize);
@@ -146,17 +149,17 @@ TEST(FastBakerTest, HandMadeTrianglesMatchTheReference) {
 // makes such a list, but the type allows it): both bakers read the same
 // lights.
 TEST(FastBakerTest, CountLongerThanTheArraysReadsTheSameLights) {
-    TGLligths lights = MakeLights(MixedLights());
+    LightList lights = MakeLights(MixedLights());
     lights.Count = 60000;
     lights.Params.pop_back();
     ExpectSameAsReference(lights, A, B, C, kUp, 8);
 }
 
 TEST(FastBakerTest, OversizedTrianglesFailWithTheReferenceText) {
-    const TGLligths lights = MakeLights(MixedLights());
+    const LightList lights = MakeLights(MixedLights());
     const struct {
         const char* Name;
-        TVector3f P2, P3;
+        Vec3f P2, P3;
         float TexelSize;
     } cases[] = {
         {"base 32762.5 texels", {262100, 0, 0}, {131050, 80000, 0}, 8},
@@ -208,3 +211,5 @@ TEST(FastBakerTest, EveryProcessorRunsTheBaselineVariant) {
 }
 
 }  // namespace
+
+}  // namespace vx

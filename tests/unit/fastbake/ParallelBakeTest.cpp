@@ -9,10 +9,18 @@
 #include <vector>
 
 #include "platform/base/error.h"
-#include "render/Lightmap.h"
-#include "render/LightmapParallel.h"
+#include "lighting/Lightmap.h"
+#include "lighting/LightmapParallel.h"
+#include "lighting/MeshLightmaps.h"
+#include "reference/Reference.h"
+#include "render/GlApi.h"
+#include "render/LevelRenderer.h"
+#include "scene/Level.h"
 #include "scene/Mesh.h"
+#include "unit/render/GlRecorder.h"
 #include "FastBakeTestUtil.h"
+
+namespace vx {
 
 namespace {
 
@@ -20,12 +28,12 @@ using fastbake::SameBits;
 using fastbake::SameImage;
 
 // A mesh of the random level's triangles, each with its own three vertices.
-TGLMesh1 MeshOf(const fastbake::RandomLevel& level) {
-    TGLMesh1 m;
+Mesh MeshOf(const fastbake::RandomLevel& level) {
+    Mesh m;
     for (const fastbake::Triangle& t : level.Triangles) {
         const int32_t v = int32_t(m.Vertices.size());
         m.Vertices.insert(m.Vertices.end(), {t.P1, t.P2, t.P3});
-        TTriIndex f;
+        TriangleIndices f;
         f.I[0] = v;
         f.I[1] = v + 1;
         f.I[2] = v + 2;
@@ -37,48 +45,62 @@ TGLMesh1 MeshOf(const fastbake::RandomLevel& level) {
     return m;
 }
 
+// A level of the one mesh.
+Level LevelOf(const Mesh& mesh) {
+    Level scene;
+    scene.MeshCount = 1;
+    scene.Meshes = {mesh};
+    scene.MeshTextureIndexes = {0};
+    return scene;
+}
+
 struct SinkCall {
     int32_t Triangle;
-    bool OwnTexture;  // the texture handed over is LightmapTextures[Triangle]
-    uint16_t TextureWidth, TextureHeight;
     vx::LightmapImage Image;
 };
 
-TEST(ParallelBakeTest, BuildLightmapsMatchesASerialLoopOverTheReference) {
+// The images go to the renderer as the program hands them over, each into a
+// texture of its own (the names come from the recording GL: 1, 2, ...).
+TEST(ParallelBakeTest, BakeMeshLightmapsMatchesASerialLoopOverTheReference) {
     const fastbake::RandomLevel level = fastbake::MakeRandomLevel(7, 300, 16);
-    TGLMesh1 mesh = MeshOf(level);
+    const Level scene = LevelOf(MeshOf(level));
+    GlRecorder::Reset();
+    const GlApi gl = GlRecorder::Api();
+    LevelRenderer renderer;
+    renderer.BeginLightmaps(scene, /*UseAtlas*/ false);
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<SinkCall> calls;
     bool onCaller = true;
-    mesh.BuildLightmaps(level.Lights, 0x2601, level.TexelSize, 0x2703,
-                        [&](int32_t i, const vx::LightmapImage& img, TTextureGL& tex) {
-                            onCaller = onCaller && std::this_thread::get_id() == caller;
-                            calls.push_back({i, &tex == &mesh.LightmapTextures[std::size_t(i)],
-                                             tex.Width, tex.Height, img});
-                        });
+    vx::BakeMeshLightmaps(scene.Meshes[0], level.Lights, level.TexelSize,
+                          [&](int32_t i, const vx::LightmapImage& img) {
+                              onCaller = onCaller && std::this_thread::get_id() == caller;
+                              calls.push_back({i, img});
+                              renderer.AddLightmap(gl, 0, std::size_t(i), img, 0x2601, 0x2703);
+                          });
     EXPECT_TRUE(onCaller);
     ASSERT_EQ(calls.size(), level.Triangles.size());
-    ASSERT_EQ(mesh.LightmapCoords.size(), level.Triangles.size());
     for (std::size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("triangle " + std::to_string(i));
         const fastbake::Triangle& t = level.Triangles[i];
         const vx::LightmapImage want =
             vx::BakeLightmapImage(level.Lights, t.P1, t.P2, t.P3, t.Normal, level.TexelSize);
         EXPECT_EQ(calls[i].Triangle, int32_t(i));
-        EXPECT_TRUE(calls[i].OwnTexture);
-        EXPECT_EQ(calls[i].TextureWidth, want.Width);
-        EXPECT_EQ(calls[i].TextureHeight, want.Height);
         EXPECT_TRUE(SameImage(want, calls[i].Image));
+        const GlTexture& texture = renderer.LightmapTexture(0, i);
+        EXPECT_EQ(texture.TexName, uint32_t(i + 1));  // a texture of its own
+        EXPECT_EQ(texture.Width, want.Width);
+        EXPECT_EQ(texture.Height, want.Height);
+        const TriangleTexCoords& coords = renderer.LightmapCoords(0, i);
         for (int k = 0; k < 3; ++k) {
-            EXPECT_TRUE(SameBits(mesh.LightmapCoords[i][k].U, want.Coords[k].U));
-            EXPECT_TRUE(SameBits(mesh.LightmapCoords[i][k].V, want.Coords[k].V));
+            EXPECT_TRUE(SameBits(coords[k].U, want.Coords[k].U));
+            EXPECT_TRUE(SameBits(coords[k].V, want.Coords[k].V));
         }
     }
 }
 
 // Triangle k needs a side of more than 32768 texels: the sink has seen
 // exactly 0..k-1 when the reference's error arrives, as in a plain loop.
-TEST(ParallelBakeTest, BuildLightmapsReportsAnOversizedTriangleAfterTheOnesBeforeIt) {
+TEST(ParallelBakeTest, BakeMeshLightmapsReportsAnOversizedTriangleAfterTheOnesBeforeIt) {
     fastbake::RandomLevel level = fastbake::MakeRandomLevel(8, 200, 4);
     const std::size_t k = 137;
     fastbake::Triangle& big = level.Triangles[k];
@@ -91,13 +113,11 @@ TEST(ParallelBakeTest, BuildLightmapsReportsAnOversizedTriangleAfterTheOnesBefor
     }
     ASSERT_FALSE(want.empty());
 
-    TGLMesh1 mesh = MeshOf(level);
+    const Mesh mesh = MeshOf(level);
     std::vector<int32_t> seen;
     try {
-        mesh.BuildLightmaps(level.Lights, 0x2601, level.TexelSize, 0x2601,
-                            [&](int32_t i, const vx::LightmapImage&, TTextureGL&) {
-                                seen.push_back(i);
-                            });
+        vx::BakeMeshLightmaps(mesh, level.Lights, level.TexelSize,
+                              [&](int32_t i, const vx::LightmapImage&) { seen.push_back(i); });
         ADD_FAILURE() << "no error";
     } catch (const vx::VxError& e) {
         EXPECT_EQ(e.what(), want);
@@ -204,3 +224,5 @@ TEST(ParallelBakeTest, BakeInOrderStopsAtTheFirstFailure) {
 }
 
 }  // namespace
+
+}  // namespace vx

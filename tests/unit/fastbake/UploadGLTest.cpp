@@ -12,13 +12,16 @@
 
 #include "platform/Window.h"
 #include "render/GlApi.h"
-#include "render/Lightmap.h"
-#include "render/TextureGL.h"
+#include "lighting/Lightmap.h"
+#include "reference/Reference.h"
+#include "render/GlTexture.h"
 #include "FastBakeTestUtil.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+namespace vx {
 
 namespace {
 
@@ -83,7 +86,7 @@ protected:
         SCOPED_TRACE(img.Name + " (" + std::to_string(img.Width) + " x " +
                      std::to_string(img.Height) + ")");
         const uint16_t w = uint16_t(img.Width), h = uint16_t(img.Height);
-        TTextureGL ref, fast, picked;
+        GlTexture ref, fast, picked;
         ref.UploadRGBReference(gl, img.Texels.data(), w, h, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR);
         EXPECT_EQ(fast.UploadRGBFast(gl, img.Texels.data(), w, h, gl::LINEAR,
                                      gl::LINEAR_MIPMAP_LINEAR),
@@ -98,7 +101,7 @@ protected:
         if (fastApplies) {
             EXPECT_EQ(want.Levels[0], img.Texels);  // else GLU scaled it
         }
-        for (TTextureGL* t : {&fast, &picked}) {
+        for (GlTexture* t : {&fast, &picked}) {
             if (t == &fast && !fastApplies) continue;
             SCOPED_TRACE(t == &fast ? "UploadRGBFast" : "UploadRGB");
             const TextureState got = ReadBack(gl, t->TexName);
@@ -107,7 +110,7 @@ protected:
             for (std::size_t k = 0; k < want.Levels.size(); ++k)
                 EXPECT_EQ(got.Levels[k], want.Levels[k]) << "level " << k;
         }
-        for (TTextureGL* t : {&ref, &fast, &picked})
+        for (GlTexture* t : {&ref, &fast, &picked})
             if (t->TexName) t->DeleteTexture(gl);
     }
 
@@ -166,10 +169,10 @@ TEST_F(UploadGLTest, TheTwoByTwoLevelLandsInPlace) {
                                      at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
                 means.push_back(uint8_t((sum + 2) / 4));
             }
-    TTextureGL ref, fast;
+    GlTexture ref, fast;
     ref.UploadRGBReference(gl, px.data(), 4, 4, gl::LINEAR, gl::LINEAR);
     ASSERT_TRUE(fast.UploadRGBFast(gl, px.data(), 4, 4, gl::LINEAR, gl::LINEAR));
-    for (TTextureGL* t : {&ref, &fast}) {
+    for (GlTexture* t : {&ref, &fast}) {
         const TextureState s = ReadBack(gl, t->TexName);
         ASSERT_EQ(s.Levels.size(), 3u);
         EXPECT_EQ(s.Levels[1], means) << (t == &ref ? "UploadRGBReference" : "UploadRGBFast");
@@ -211,3 +214,5 @@ TEST_F(UploadGLTest, ImagesGluWouldScaleStayWithGlu) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "render/GlApi.h"
-#include "render/TextureGL.h"
+#include "render/GlTexture.h"
 #include "unit/render/GlRecorder.h"
+
+namespace vx {
 
 namespace {
 
@@ -29,7 +31,7 @@ protected:
 TEST_F(UploadRecorderTest, PowerOfTwoImagesGoUpLevelByLevelWithTheFiltersFirst) {
     GlRecorder::SetMaxTextureSize(16384);
     const std::vector<uint8_t> px = RandomRGB(8, 2, 1);
-    TTextureGL tex;
+    GlTexture tex;
     tex.UploadRGB(gl, px.data(), 8, 2, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(GlRecorder::Calls(),
               (std::vector<std::string>{"GenTextures(1)", "BindTexture(0x0DE1,1)",
@@ -72,7 +74,7 @@ TEST_F(UploadRecorderTest, NarrowImagesAreLaidOutForTheUnpackAlignment) {
         GlRecorder::SetMaxTextureSize(16384);
         gl.PixelStorei(gl::UNPACK_ALIGNMENT, c.Alignment);
         const std::vector<uint8_t> px = RandomRGB(c.Width, c.Height, 2);
-        TTextureGL tex;
+        GlTexture tex;
         tex.UploadRGB(gl, px.data(), uint16_t(c.Width), uint16_t(c.Height), gl::LINEAR,
                       gl::LINEAR);
         EXPECT_EQ(GlRecorder::CallsStartingWith("PixelStorei").size(), 1u);
@@ -115,7 +117,7 @@ TEST_F(UploadRecorderTest, ImagesTheMipmapUploadCannotMatchGoThroughGlu) {
         GlRecorder::Reset();
         GlRecorder::SetMaxTextureSize(c.MaxTextureSize);
         const std::vector<uint8_t> px(std::size_t(c.Width) * c.Height * 3, 77);
-        TTextureGL tex;
+        GlTexture tex;
         tex.UploadRGB(gl, px.data(), uint16_t(c.Width), uint16_t(c.Height), gl::NEAREST,
                       gl::LINEAR);
         EXPECT_EQ(GlRecorder::CallsStartingWith("Build2DMipmaps").size(), c.Fast ? 0u : 1u);
@@ -126,3 +128,5 @@ TEST_F(UploadRecorderTest, ImagesTheMipmapUploadCannotMatchGoThroughGlu) {
 }
 
 }  // namespace
+
+}  // namespace vx

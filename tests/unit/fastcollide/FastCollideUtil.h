@@ -13,8 +13,10 @@
 #include "config/TextReader.h"
 #include "scene/Mesh.h"
 #include "scene/MeshBVH.h"
-#include "scene/Multimesh.h"
-#include "tools/stress/StressLevel.h"
+#include "scene/Level.h"
+#include "tools/levelgen/StressLevel.h"
+
+namespace vx {
 
 namespace fctest {
 
@@ -26,13 +28,13 @@ inline uint32_t Bits(float V) {
 
 // The stress level's meshes as the scene loader leaves them (each block read
 // by ReadFromText), before hidden-triangle removal.
-inline TGLMultiMesh1 StressScene(long long Triangles, uint64_t Seed) {
-    const vxstress::Level L = vxstress::BuildLevel(Triangles, Seed);
-    TGLMultiMesh1 Scene;
+inline Level StressScene(long long Triangles, uint64_t Seed) {
+    const levelgen::stress::Level L = levelgen::stress::BuildLevel(Triangles, Seed);
+    Level Scene;
     Scene.Meshes.resize(L.Meshes.size());
     for (std::size_t i = 0; i < L.Meshes.size(); ++i) {
         std::ostringstream Text;
-        vxstress::WriteBlock(Text, L.Meshes[i]);
+        levelgen::stress::WriteBlock(Text, L.Meshes[i]);
         vx::TextReader Reader = vx::TextReader::FromString(Text.str(), L.Meshes[i].Name);
         Scene.Meshes[i].ReadFromText(Reader);
     }
@@ -44,11 +46,11 @@ inline TGLMultiMesh1 StressScene(long long Triangles, uint64_t Seed) {
 // The mesh's segment test through its index and through the scan must agree
 // bit for bit: the hit flag, and the point (which a miss leaves untouched).
 // Returns the scan's hit flag.
-inline bool ExpectSameAsScan(const TGLMesh1& Mesh, const TVector3f& S, const TVector3f& E,
+inline bool ExpectSameAsScan(const Mesh& Mesh, const Vec3f& S, const Vec3f& E,
                              const std::string& What = "") {
-    const TVector3f Sentinel{-7.25f, 3.5f, 1e30f};
+    const Vec3f Sentinel{-7.25f, 3.5f, 1e30f};
     bool HitScan = false, HitIndex = true;
-    TVector3f PScan = Sentinel, PIndex = Sentinel;
+    Vec3f PScan = Sentinel, PIndex = Sentinel;
     Mesh.IntersectSegmentScan(HitScan, PScan, S.X, S.Y, S.Z, E.X, E.Y, E.Z);
     Mesh.IntersectSegment(HitIndex, PIndex, S.X, S.Y, S.Z, E.X, E.Y, E.Z);
     EXPECT_EQ(HitIndex, HitScan) << What << " segment (" << S.X << ", " << S.Y << ", " << S.Z
@@ -62,9 +64,9 @@ inline bool ExpectSameAsScan(const TGLMesh1& Mesh, const TVector3f& S, const TVe
 }
 
 // Index of the first triangle the scan accepts, or -1.
-inline int32_t FirstPassing(const TGLMesh1& Mesh, const TVector3f& S, const TVector3f& E) {
+inline int32_t FirstPassing(const Mesh& Mesh, const Vec3f& S, const Vec3f& E) {
     for (int32_t i = 0; i < Mesh.TriangleCount; ++i) {
-        TVector3f P;
+        Vec3f P;
         if (SegmentPassesTriangle(Mesh, i, S, E, P)) return i;
     }
     return -1;
@@ -86,3 +88,5 @@ struct Random {
 };
 
 }  // namespace fctest
+
+}  // namespace vx

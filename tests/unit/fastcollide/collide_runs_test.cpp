@@ -3,27 +3,28 @@
 // frames must leave the body in the same state, bit for bit, every frame.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 #include <string>
 
-#include "config/keys_cfg.h"
 #include "player/FrameStep.h"
-#include "player/plmesh.h"
+#include "player/PlayerBody.h"
+#include "player/PlayerCommand.h"
 #include "tests/unit/fastcollide/FastCollideUtil.h"
+
+namespace vx {
 
 namespace {
 
 using fctest::Random;
 
-TGLPlMsh BundledBall() {
-    TGLPlMsh Body;
+PlayerBody BundledBall() {
+    PlayerBody Body;
     Body.LoadBody(std::string(VX_SOURCE_DIR) + "/data/meshes/boll.gms");
     Body.ReadSettings(std::string(VX_SOURCE_DIR) + "/data/VXcfg.txt");
     return Body;
 }
 
-void ExpectSameBody(const TGLPlMsh& A, const TGLPlMsh& B, const std::string& When) {
+void ExpectSameBody(const PlayerBody& A, const PlayerBody& B, const std::string& When) {
     EXPECT_EQ(std::memcmp(&A.Position, &B.Position, sizeof A.Position), 0)
         << When << ": position (" << A.Position.X << ", " << A.Position.Y << ", " << A.Position.Z
         << ") vs (" << B.Position.X << ", " << B.Position.Y << ", " << B.Position.Z << ")";
@@ -33,10 +34,10 @@ void ExpectSameBody(const TGLPlMsh& A, const TGLPlMsh& B, const std::string& Whe
 
 // Takes the indexes away (the scan runs) or gives them back.
 struct IndexSwitch {
-    TGLMultiMesh1& Scene;
+    Level& Scene;
     std::vector<std::shared_ptr<const MeshBVH>> Saved;
-    explicit IndexSwitch(TGLMultiMesh1& S) : Scene(S) {
-        for (const TGLMesh1& M : Scene.Meshes) Saved.push_back(M.CollisionIndex);
+    explicit IndexSwitch(Level& S) : Scene(S) {
+        for (const Mesh& M : Scene.Meshes) Saved.push_back(M.CollisionIndex);
     }
     void Use(bool On) {
         for (std::size_t i = 0; i < Scene.Meshes.size(); ++i)
@@ -51,23 +52,23 @@ protected:
         Scene.RemoveHiddenTriangles();
         Scene.BuildCollisionIndexes();
     }
-    TGLMultiMesh1 Scene;
+    Level Scene;
 };
 
 // The body dropped at random spots of the level, sunk into floors, walls and
 // furniture by varied amounts: one CollideWith per mesh.
 TEST_P(StressRuns, CollideWithMatchesTheScanAnywhere) {
     IndexSwitch Switch(Scene);
-    const TGLPlMsh Ball = BundledBall();
+    const PlayerBody Ball = BundledBall();
     Random R(GetParam());
     const float Size = Scene.Meshes[0].MaxX;  // the ground slab spans the level
     int Contacts = 0;
     for (int n = 0; n < 300; ++n) {
-        TGLPlMsh Start = Ball;
+        PlayerBody Start = Ball;
         Start.Position = {float(R.Real(0, Size)), float(R.Real(0, Size)), float(R.Real(-2, 70))};
         Start.Velocity = {float(R.Real(-1, 1)), float(R.Real(-1, 1)), float(R.Real(-1, 1))};
         for (std::size_t m = 0; m < Scene.Meshes.size(); ++m) {
-            TGLPlMsh A = Start, B = Start;
+            PlayerBody A = Start, B = Start;
             Switch.Use(true);
             const bool HitA = A.CollideWith(Scene.Meshes[m]);
             Switch.Use(false);
@@ -86,25 +87,20 @@ TEST_P(StressRuns, CollideWithMatchesTheScanAnywhere) {
 // step with the indexes and with the scan, side by side.
 TEST_P(StressRuns, FrameStepsMatchTheScanOverAWalk) {
     IndexSwitch Switch(Scene);
-    TKeyBindings Keys{};
-    const uint8_t Forward = 'W', Left = 'A', Right = 'D', Jump = ' ', Back = 'S';
-    Keys[kKeyStepForward] = Forward;
-    Keys[kKeyStepBack] = Back;
-    Keys[kKeyStepLeft] = Left;
-    Keys[kKeyStepRight] = Right;
-    Keys[kKeyJump] = Jump;
-
-    TGLPlMsh A = BundledBall(), B = BundledBall();
+    PlayerBody A = BundledBall(), B = BundledBall();
     A.Position = B.Position = {28.5f, 28.5f, 24};
     bool CollidedA = false, CollidedB = false;
-    std::array<bool, 256> Held{};
+    PlayerCommand Command;
     float Heading = 30;
     Random R(GetParam() * 7 + 1);
     int Contacts = 0;
     for (int Frame = 0; Frame < 1500; ++Frame) {
         if (Frame % 40 == 0) {
-            for (const uint8_t K : {Forward, Left, Right, Jump, Back}) Held[K] = R.Int(0, 3) == 0;
-            Held[Forward] = R.Int(0, 2) != 0;
+            for (bool PlayerCommand::*Action :
+                 {&PlayerCommand::Forward, &PlayerCommand::Left, &PlayerCommand::Right,
+                  &PlayerCommand::Jump, &PlayerCommand::Back})
+                Command.*Action = R.Int(0, 3) == 0;
+            Command.Forward = R.Int(0, 2) != 0;
             Heading = float(Heading + R.Real(-90, 90));
         }
         if (Frame == 700 || Frame == 760) {  // gravity up for a while, then down again
@@ -112,9 +108,9 @@ TEST_P(StressRuns, FrameStepsMatchTheScanOverAWalk) {
             B.Gravity = A.Gravity;
         }
         Switch.Use(true);
-        KeyAndPhysicsStep(A, CollidedA, Held, Keys, Heading, Scene.Meshes);
+        StepPlayer(A, CollidedA, Command, Heading, Scene.Meshes);
         Switch.Use(false);
-        KeyAndPhysicsStep(B, CollidedB, Held, Keys, Heading, Scene.Meshes);
+        StepPlayer(B, CollidedB, Command, Heading, Scene.Meshes);
         EXPECT_EQ(CollidedA, CollidedB) << "frame " << Frame;
         ExpectSameBody(A, B, "frame " + std::to_string(Frame));
         Contacts += CollidedB;
@@ -127,3 +123,5 @@ TEST_P(StressRuns, FrameStepsMatchTheScanOverAWalk) {
 INSTANTIATE_TEST_SUITE_P(Seeds, StressRuns, ::testing::Values(1u, 2u, 3u));
 
 }  // namespace
+
+}  // namespace vx

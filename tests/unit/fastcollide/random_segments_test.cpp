@@ -11,21 +11,23 @@
 #include "tests/unit/fastcollide/FastCollideUtil.h"
 #include "unit/player/MeshBuild.h"
 
+namespace vx {
+
 namespace {
 
 using fctest::ExpectSameAsScan;
 using fctest::Random;
 
-TVector3f F3(double X, double Y, double Z) { return {float(X), float(Y), float(Z)}; }
+Vec3f F3(double X, double Y, double Z) { return {float(X), float(Y), float(Z)}; }
 
-const TVector3f& Corner(const TGLMesh1& M, int32_t t, int k) { return M.Vertices[M.Faces[t][k]]; }
+const Vec3f& Corner(const Mesh& M, int32_t t, int k) { return M.Vertices[M.Faces[t][k]]; }
 
 // True when the scan's answer for S-E lies outside the accepting triangle's
 // own box: the crossing was accepted on an edge line beyond the triangle.
-bool AcceptedBeyondTriangle(const TGLMesh1& M, const TVector3f& S, const TVector3f& E) {
+bool AcceptedBeyondTriangle(const Mesh& M, const Vec3f& S, const Vec3f& E) {
     const int32_t t = fctest::FirstPassing(M, S, E);
     if (t < 0) return false;
-    TVector3f P;
+    Vec3f P;
     SegmentPassesTriangle(M, t, S, E, P);
     const float* PV = &P.X;
     for (int c = 0; c < 3; ++c) {
@@ -46,15 +48,15 @@ struct Tally {
 // Probes of one mesh: random ones around it, vertical ones through exact
 // vertex coordinates, and probes through points on the lines of the mesh's
 // edges (inside the edge, at a corner, or beyond it) from varied directions.
-void ProbeMesh(const TGLMesh1& M, Random& R, int Count, Tally& T) {
+void ProbeMesh(const Mesh& M, Random& R, int Count, Tally& T) {
     if (M.TriangleCount == 0) return;
     const double Pad = 4;
     for (int n = 0; n < Count; ++n) {
-        TVector3f S, E;
+        Vec3f S, E;
         const int Kind = R.Int(0, 9);
         const int32_t t = R.Int(0, M.TriangleCount - 1);
         const int k = R.Int(0, 2);
-        const TVector3f A = Corner(M, t, k), B = Corner(M, t, (k + 1) % 3);
+        const Vec3f A = Corner(M, t, k), B = Corner(M, t, (k + 1) % 3);
         if (Kind == 0) {
             // Anywhere around the mesh, any direction, short or long.
             S = F3(R.Real(M.MinX - Pad, M.MaxX + Pad), R.Real(M.MinY - Pad, M.MaxY + Pad),
@@ -63,7 +65,7 @@ void ProbeMesh(const TGLMesh1& M, Random& R, int Count, Tally& T) {
             E = F3(S.X + R.Real(-L, L), S.Y + R.Real(-L, L), S.Z + R.Real(-L, L));
         } else if (Kind == 1) {
             // Straight down or up through a corner's X and another corner's Y.
-            const TVector3f C = Corner(M, R.Int(0, M.TriangleCount - 1), R.Int(0, 2));
+            const Vec3f C = Corner(M, R.Int(0, M.TriangleCount - 1), R.Int(0, 2));
             const double Up = R.Real(0.01, 9), Down = R.Real(0.01, 9);
             S = F3(A.X, C.Y, A.Z + Up);
             E = F3(A.X, C.Y, A.Z - Down);
@@ -73,7 +75,7 @@ void ProbeMesh(const TGLMesh1& M, Random& R, int Count, Tally& T) {
             // Kind 8, a corner for Kind 9), stopping just short of it or just
             // past it: only the rounding of the crossing decides whether it
             // lies inside.
-            const TVector3f C = Corner(M, t, (k + 2) % 3);
+            const Vec3f C = Corner(M, t, (k + 2) % 3);
             double U = R.Unit(), V = R.Unit();
             if (U + V > 1) U = 1 - U, V = 1 - V;
             if (Kind == 8) V = 0;
@@ -91,7 +93,7 @@ void ProbeMesh(const TGLMesh1& M, Random& R, int Count, Tally& T) {
             // a whole number of edge lengths beyond.
             static const double Fractions[] = {0, 1, 0.5, 0.25, -1, 2, -3, 5, -17, 40};
             const double F = Kind == 2 ? R.Real(-2, 3) : Fractions[R.Int(0, 9)];
-            const TVector3f X = F3(A.X + F * (double(B.X) - A.X), A.Y + F * (double(B.Y) - A.Y),
+            const Vec3f X = F3(A.X + F * (double(B.X) - A.X), A.Y + F * (double(B.Y) - A.Y),
                                    A.Z + F * (double(B.Z) - A.Z));
             double D[3];
             const int Dir = R.Int(0, 3);
@@ -127,9 +129,9 @@ class RandomLevels : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(RandomLevels, IndexedSegmentTestMatchesScanBitForBit) {
     const LevelCase& Case = GetParam();
-    TGLMultiMesh1 Scene = fctest::StressScene(6000, Case.Seed);
-    for (TGLMesh1& M : Scene.Meshes) {
-        for (TVector3f& V : M.Vertices)
+    Level Scene = fctest::StressScene(6000, Case.Seed);
+    for (Mesh& M : Scene.Meshes) {
+        for (Vec3f& V : M.Vertices)
             V = F3(V.X + Case.Offset[0], V.Y + Case.Offset[1], V.Z + Case.Offset[2]);
         M.ComputeFaceNormals();
         M.ComputeBounds();
@@ -138,7 +140,7 @@ TEST_P(RandomLevels, IndexedSegmentTestMatchesScanBitForBit) {
     Scene.BuildCollisionIndexes();
     Random R(Case.Seed);
     Tally T;
-    for (const TGLMesh1& M : Scene.Meshes) {
+    for (const Mesh& M : Scene.Meshes) {
         ProbeMesh(M, R, 400, T);
         ASSERT_FALSE(HasFailure());
     }
@@ -147,7 +149,7 @@ TEST_P(RandomLevels, IndexedSegmentTestMatchesScanBitForBit) {
     EXPECT_GT(T.Hits, T.Probes / 10);
     EXPECT_GT(T.Beyond, 0);
     std::size_t Scans = 0, Queries = 0;
-    for (const TGLMesh1& M : Scene.Meshes) {
+    for (const Mesh& M : Scene.Meshes) {
         Scans += M.CollisionIndex->Counters.Scans;
         Queries += M.CollisionIndex->Counters.Queries;
     }
@@ -167,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomLevels,
 TEST(RandomSegments, TiltedFineGridFarAway) {
     const double Offset[3] = {30011.3, -20003.7, 5003.1}, Cell = 1.0 / 16;
     const int N = 48;
-    std::vector<TVector3f> V;
+    std::vector<Vec3f> V;
     std::vector<std::array<int, 3>> T;
     for (int y = 0; y <= N; ++y)
         for (int x = 0; x <= N; ++x)
@@ -179,8 +181,8 @@ TEST(RandomSegments, TiltedFineGridFarAway) {
             T.push_back({A, A + 1, A + N + 2});
             T.push_back({A, A + N + 2, A + N + 1});
         }
-    std::vector<vxtest::Tri> Tris(T.begin(), T.end());
-    TGLMesh1 Mesh = vxtest::MakeMesh(V, Tris);
+    std::vector<vx::test::Tri> Tris(T.begin(), T.end());
+    Mesh Mesh = vx::test::MakeMesh(V, Tris);
     Mesh.BuildCollisionIndex();
     Random R(77);
     Tally Count;
@@ -190,3 +192,5 @@ TEST(RandomSegments, TiltedFineGridFarAway) {
 }
 
 }  // namespace
+
+}  // namespace vx

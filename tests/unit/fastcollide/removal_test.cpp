@@ -10,20 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "reference/Reference.h"
 #include "tests/unit/fastcollide/FastCollideUtil.h"
 #include "tests/unit/scene/SceneTestUtil.h"
 #include "unit/player/MeshBuild.h"
 
+namespace vx {
+
 namespace {
 
 using fctest::Random;
-using vxtest::Tri;
+using vx::test::Tri;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-TGLMultiMesh1 SceneOf(std::vector<TGLMesh1> Meshes) {
-    TGLMultiMesh1 Scene;
+Level SceneOf(std::vector<Mesh> Meshes) {
+    Level Scene;
     Scene.MeshCount = static_cast<uint16_t>(Meshes.size());
     Scene.Meshes = std::move(Meshes);
     Scene.MeshTextureIndexes.assign(Scene.Meshes.size(), 0);
@@ -37,14 +40,14 @@ bool SameBytes(const std::vector<T>& A, const std::vector<T>& B) {
 
 // Runs both removals on copies of Scene and compares every field they touch.
 // Returns the triangles the straightforward one kept, per mesh.
-std::vector<int32_t> ExpectSameRemoval(const TGLMultiMesh1& Scene) {
-    TGLMultiMesh1 Fast = SceneOf(Scene.Meshes), Straight = SceneOf(Scene.Meshes);
+std::vector<int32_t> ExpectSameRemoval(const Level& Scene) {
+    Level Fast = SceneOf(Scene.Meshes), Straight = SceneOf(Scene.Meshes);
     Fast.RemoveHiddenTriangles();
-    Straight.RemoveHiddenTrianglesScan();
+    RemoveHiddenTrianglesScan(Straight);
     std::vector<int32_t> Kept;
     for (std::size_t m = 0; m < Scene.Meshes.size(); ++m) {
-        const TGLMesh1& F = Fast.Meshes[m];
-        const TGLMesh1& S = Straight.Meshes[m];
+        const Mesh& F = Fast.Meshes[m];
+        const Mesh& S = Straight.Meshes[m];
         const std::string Which = "mesh " + std::to_string(m);
         EXPECT_EQ(F.TriangleCount, S.TriangleCount) << Which;
         EXPECT_TRUE(SameBytes(F.Faces, S.Faces)) << Which;
@@ -63,12 +66,12 @@ std::vector<int32_t> ExpectSameRemoval(const TGLMultiMesh1& Scene) {
     return Kept;
 }
 
-TGLMesh1 Cube(TVector3f Lo, TVector3f Hi) { return scenetest::MakeCube(Lo, Hi); }
+Mesh Cube(Vec3f Lo, Vec3f Hi) { return scenetest::MakeCube(Lo, Hi); }
 
 // A floor of N x N unit cells at height 0 (two triangles each, normal up),
 // over X, Y in [0, N]: a mesh of 2 N^2 triangles that is not closed.
-TGLMesh1 Floor(int N) {
-    std::vector<TVector3f> V;
+Mesh Floor(int N) {
+    std::vector<Vec3f> V;
     std::vector<Tri> T;
     for (int y = 0; y <= N; ++y)
         for (int x = 0; x <= N; ++x) V.push_back({float(x), float(y), 0});
@@ -78,16 +81,16 @@ TGLMesh1 Floor(int N) {
             T.push_back({A, A + 1, A + N + 2});
             T.push_back({A, A + N + 2, A + N + 1});
         }
-    return vxtest::MakeMesh(V, T);
+    return vx::test::MakeMesh(V, T);
 }
 
 // The cube from Lo to Hi turned by Angle degrees about the vertical line
 // through its centre.
-TGLMesh1 TurnedCube(TVector3f Lo, TVector3f Hi, double Angle) {
-    TGLMesh1 M = Cube(Lo, Hi);
+Mesh TurnedCube(Vec3f Lo, Vec3f Hi, double Angle) {
+    Mesh M = Cube(Lo, Hi);
     const double C = std::cos(Angle * 3.14159265358979 / 180), S = std::sin(Angle * 3.14159265358979 / 180);
     const double CX = 0.5 * (double(Lo.X) + Hi.X), CY = 0.5 * (double(Lo.Y) + Hi.Y);
-    for (TVector3f& V : M.Vertices) {
+    for (Vec3f& V : M.Vertices) {
         const double DX = V.X - CX, DY = V.Y - CY;
         V = {float(CX + DX * C - DY * S), float(CY + DX * S + DY * C), V.Z};
     }
@@ -98,7 +101,7 @@ TGLMesh1 TurnedCube(TVector3f Lo, TVector3f Hi, double Angle) {
 
 struct RemovalCase {
     const char* Name;
-    std::vector<TGLMesh1> Meshes;
+    std::vector<Mesh> Meshes;
     std::vector<int32_t> Kept;  // per mesh, as the straightforward removal leaves them
 };
 
@@ -109,17 +112,17 @@ std::vector<RemovalCase> Cases() {
     // A mesh without triangles contains every point: every triangle of a
     // mesh whose box overlaps its box goes, far outside its own box too.
     Out.push_back({"EmptyMeshContainsEverything",
-                   {vxtest::MakeMesh({{0, 0, 0}, {1, 1, 1}}, {}), Cube({-50, -50, -50}, {0.5f, 0.5f, 0.5f})},
+                   {vx::test::MakeMesh({{0, 0, 0}, {1, 1, 1}}, {}), Cube({-50, -50, -50}, {0.5f, 0.5f, 0.5f})},
                    {0, 0}});
     // One triangle is a half-space: it contains a box below it that reaches
     // far beyond the triangle's own box (and the triangle lies on the box).
     Out.push_back({"HalfSpaceBeyondItsBox",
-                   {vxtest::MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}),
+                   {vx::test::MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}),
                     Cube({-40, -40, -10}, {40, 40, 0})},
                    {0, 0}});
     // Zero-area triangles (NaN normals) put no point in front.
     Out.push_back({"NaNNormalsOnly",
-                   {vxtest::MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}, {2, 1, 0}}),
+                   {vx::test::MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}, {2, 1, 0}}),
                     Cube({1, -1, -1}, {3, 1, 1})},
                    {2, 0}});
     // Meshes without triangles enclose every cube whose box meets theirs,
@@ -129,11 +132,11 @@ std::vector<RemovalCase> Cases() {
     Out.push_back({"HollowMeshesOnlyEnclose",
                    {Cube({0, 0, 0}, {1, 1, 1}), Cube({10, 0, 0}, {11, 1, 1}), Cube({20, 0, 0}, {21, 1, 1}),
                     Cube({30, 0, 0}, {31, 1, 1}), Cube({40, 0, 0}, {41, 1, 1}),
-                    vxtest::MakeMesh({{1, 0, 0}, {2, 1, 1}}, {}),        // starts on A's high X
-                    vxtest::MakeMesh({{9, 5, 0}, {10.5f, 6, 1}}, {}),    // meets B in X only
-                    vxtest::MakeMesh({{20, 0, 0}, {20, 0, 0}}, {}),      // a point on C's corner
-                    vxtest::MakeMesh({{20, 0, 0}, {20, 0, 0}}, {}),      // the same point again
-                    vxtest::MakeMesh({{39, 0, 0}, {45, 1, 1}}, {})},     // around E
+                    vx::test::MakeMesh({{1, 0, 0}, {2, 1, 1}}, {}),        // starts on A's high X
+                    vx::test::MakeMesh({{9, 5, 0}, {10.5f, 6, 1}}, {}),    // meets B in X only
+                    vx::test::MakeMesh({{20, 0, 0}, {20, 0, 0}}, {}),      // a point on C's corner
+                    vx::test::MakeMesh({{20, 0, 0}, {20, 0, 0}}, {}),      // the same point again
+                    vx::test::MakeMesh({{39, 0, 0}, {45, 1, 1}}, {})},     // around E
                    {0, 12, 0, 12, 0, 0, 0, 0, 0, 0}});
     // Shared faces go from both; a cube inside another goes whole.
     Out.push_back({"SharedFaceAndInside",
@@ -144,7 +147,7 @@ std::vector<RemovalCase> Cases() {
     // the whole cube below them.)
     Out.push_back({"OnTheFaceAndOneStepBeyond",
                    {Cube({0, 0, 0}, {1, 1, 1}),
-                    vxtest::MakeMesh({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {0, 0, std::nextafter(1.0f, 2.0f)},
+                    vx::test::MakeMesh({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {0, 0, std::nextafter(1.0f, 2.0f)},
                                       {1, 0, std::nextafter(1.0f, 2.0f)}, {0, 1, std::nextafter(1.0f, 2.0f)}},
                                      {{0, 1, 2}, {3, 4, 5}})},
                    {0, 1}});
@@ -156,7 +159,7 @@ std::vector<RemovalCase> Cases() {
     // one good triangle of the second mesh contains the cube's bottom.
     Out.push_back({"NaNAndInfiniteVertices",
                    {Cube({0, 0, 0}, {4, 4, 4}),
-                    vxtest::MakeMesh({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}, {kNaN, 1, 1}, {1, kInf, 1}, {1, 1, -kInf}},
+                    vx::test::MakeMesh({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}, {kNaN, 1, 1}, {1, kInf, 1}, {1, 1, -kInf}},
                                      {{0, 1, 2}, {0, 3, 2}, {0, 1, 4}, {0, 5, 2}})},
                    {10, 2}});
     // Huge coordinates in the containing mesh: its tests run the plain way.
@@ -181,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RemovalCases, ::testing::ValuesIn(Cases()),
 
 // A mesh whose bounds are not numbers overlaps every box.
 TEST(Removal, MeshWithNaNBoundsMeetsEveryMesh) {
-    TGLMesh1 Odd = vxtest::MakeMesh({{kNaN, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
+    Mesh Odd = vx::test::MakeMesh({{kNaN, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
     ASSERT_TRUE(std::isnan(Odd.MaxX));
     ExpectSameRemoval(SceneOf({Cube({5, 5, 5}, {6, 6, 6}), Odd, Cube({-9, -9, -9}, {-8, -8, -8})}));
 }
@@ -191,9 +194,9 @@ TEST(Removal, MeshWithNaNBoundsMeetsEveryMesh) {
 // are found, not listed first (that took 68 GB), and the hollow meshes are
 // not paired with each other.
 TEST(Removal, ManyHollowMeshesInOnePlace) {
-    std::vector<TGLMesh1> Meshes(65534, vxtest::MakeMesh({{0, 0, 0}, {0, 0, 0}}, {}));
+    std::vector<Mesh> Meshes(65534, vx::test::MakeMesh({{0, 0, 0}, {0, 0, 0}}, {}));
     Meshes.push_back(Cube({-1, -1, -1}, {1, 1, 1}));
-    TGLMultiMesh1 Scene = SceneOf(std::move(Meshes));
+    Level Scene = SceneOf(std::move(Meshes));
     Scene.RemoveHiddenTriangles();
     EXPECT_EQ(Scene.Meshes.back().TriangleCount, 0);
 }
@@ -202,15 +205,15 @@ TEST(Removal, ManyHollowMeshesInOnePlace) {
 class RandomRemoval : public ::testing::TestWithParam<uint64_t> {};
 
 TEST_P(RandomRemoval, StressLevelsKeepTheSameTriangles) {
-    TGLMultiMesh1 Scene = fctest::StressScene(8000, GetParam());
+    Level Scene = fctest::StressScene(8000, GetParam());
     Random R(GetParam());
     // Nudge some meshes by amounts that put corners on, and just off, the
     // faces of others.
-    for (TGLMesh1& M : Scene.Meshes) {
+    for (Mesh& M : Scene.Meshes) {
         if (R.Int(0, 2) != 0) continue;
         const float D[3] = {float(R.Int(-1, 1)) * 0.5f, float(R.Int(-1, 1)) * 0.5f,
                             R.Int(0, 1) ? std::nextafter(0.0f, 1.0f) * float(R.Int(0, 1)) : 0.25f};
-        for (TVector3f& V : M.Vertices) V = {V.X + D[0], V.Y + D[1], V.Z + D[2]};
+        for (Vec3f& V : M.Vertices) V = {V.X + D[0], V.Y + D[1], V.Z + D[2]};
         M.ComputeFaceNormals();
         M.ComputeBounds();
     }
@@ -225,10 +228,10 @@ TEST_P(RandomRemoval, StressLevelsKeepTheSameTriangles) {
 
 TEST_P(RandomRemoval, RandomBoxesKeepTheSameTriangles) {
     Random R(GetParam() + 100);
-    std::vector<TGLMesh1> Meshes;
+    std::vector<Mesh> Meshes;
     for (int n = 0; n < 40; ++n) {
-        TVector3f Lo{float(R.Int(0, 20)), float(R.Int(0, 20)), float(R.Int(0, 10))};
-        TVector3f Hi{Lo.X + float(R.Int(1, 8)), Lo.Y + float(R.Int(1, 8)), Lo.Z + float(R.Int(1, 8))};
+        Vec3f Lo{float(R.Int(0, 20)), float(R.Int(0, 20)), float(R.Int(0, 10))};
+        Vec3f Hi{Lo.X + float(R.Int(1, 8)), Lo.Y + float(R.Int(1, 8)), Lo.Z + float(R.Int(1, 8))};
         Meshes.push_back(R.Int(0, 3) == 0 ? TurnedCube(Lo, Hi, R.Real(0, 90)) : Cube(Lo, Hi));
     }
     ExpectSameRemoval(SceneOf(std::move(Meshes)));
@@ -237,3 +240,5 @@ TEST_P(RandomRemoval, RandomBoxesKeepTheSameTriangles) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomRemoval, ::testing::Values(1u, 2u, 3u, 4u));
 
 }  // namespace
+
+}  // namespace vx

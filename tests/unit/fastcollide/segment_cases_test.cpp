@@ -12,15 +12,17 @@
 #include "tests/unit/fastcollide/FastCollideUtil.h"
 #include "unit/player/MeshBuild.h"
 
+namespace vx {
+
 namespace {
 
-using vxtest::Tri;
+using vx::test::Tri;
 
 struct SegmentCase {
     const char* Name;
-    std::vector<TVector3f> Vertices;
+    std::vector<Vec3f> Vertices;
     std::vector<Tri> Triangles;
-    TVector3f Start, End;
+    Vec3f Start, End;
     int32_t Accepting;  // the triangle the scan accepts, -1 for none
 };
 
@@ -31,7 +33,7 @@ const float kInf = std::numeric_limits<float>::infinity();
 
 // A floor grid of unit cells at height Z, X in [0, N], Y in [0, N], each cell
 // split along its diagonal, the cells listed row by row from Y = 0.
-void Grid(int N, float Z, std::vector<TVector3f>& V, std::vector<Tri>& T) {
+void Grid(int N, float Z, std::vector<Vec3f>& V, std::vector<Tri>& T) {
     const int Base = int(V.size());
     for (int y = 0; y <= N; ++y)
         for (int x = 0; x <= N; ++x) V.push_back({float(x), float(y), Z});
@@ -43,21 +45,21 @@ void Grid(int N, float Z, std::vector<TVector3f>& V, std::vector<Tri>& T) {
         }
 }
 
-SegmentCase GridCase(const char* Name, TVector3f S, TVector3f E, int32_t Accepting) {
+SegmentCase GridCase(const char* Name, Vec3f S, Vec3f E, int32_t Accepting) {
     SegmentCase C{Name, {}, {}, S, E, Accepting};
     Grid(16, 0, C.Vertices, C.Triangles);
     return C;
 }
 
 // The grid, but the cell under (10.5, 10.5) listed first, then the rest.
-SegmentCase GridNearFirst(const char* Name, TVector3f S, TVector3f E, int32_t Accepting) {
+SegmentCase GridNearFirst(const char* Name, Vec3f S, Vec3f E, int32_t Accepting) {
     SegmentCase C = GridCase(Name, S, E, Accepting);
     const int Cell = (10 * 16 + 10) * 2;
     std::swap(C.Triangles[0], C.Triangles[Cell]);
     return C;
 }
 
-const std::vector<TVector3f> kUnit = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+const std::vector<Vec3f> kUnit = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 std::vector<SegmentCase> Cases() {
     return {
@@ -128,7 +130,7 @@ class SegmentCases : public ::testing::TestWithParam<SegmentCase> {};
 
 TEST_P(SegmentCases, IndexGivesTheScansTriangleAndPoint) {
     const SegmentCase& C = GetParam();
-    TGLMesh1 Mesh = vxtest::MakeMesh(C.Vertices, C.Triangles);
+    Mesh Mesh = vx::test::MakeMesh(C.Vertices, C.Triangles);
     Mesh.BuildCollisionIndex();
     ASSERT_TRUE(Mesh.CollisionIndex->Matches(Mesh));
     EXPECT_EQ(fctest::FirstPassing(Mesh, C.Start, C.End), C.Accepting);
@@ -141,16 +143,16 @@ INSTANTIATE_TEST_SUITE_P(Table, SegmentCases, ::testing::ValuesIn(Cases()),
 // An index answers only for the geometry it was built from: after the mesh
 // loses a triangle or its arrays move, the segment test scans again.
 TEST(CollisionIndex, StaleIndexFallsBackToTheScan) {
-    std::vector<TVector3f> V;
+    std::vector<Vec3f> V;
     std::vector<Tri> T;
     Grid(4, 0, V, T);
-    TGLMesh1 Mesh = vxtest::MakeMesh(V, T);
+    Mesh Mesh = vx::test::MakeMesh(V, T);
     Mesh.BuildCollisionIndex();
-    const TGLMesh1 Copy = Mesh;  // its arrays live elsewhere
+    const vx::Mesh Copy = Mesh;  // its arrays live elsewhere
     EXPECT_FALSE(Mesh.CollisionIndex->Matches(Copy));
     Mesh.DeleteTriangle(0);
     EXPECT_FALSE(Mesh.CollisionIndex->Matches(Mesh));
-    const TVector3f S{0.75f, 0.25f, 1}, E{0.75f, 0.25f, -1};
+    const Vec3f S{0.75f, 0.25f, 1}, E{0.75f, 0.25f, -1};
     fctest::ExpectSameAsScan(Mesh, S, E);
     fctest::ExpectSameAsScan(Copy, S, E);
 }
@@ -166,16 +168,16 @@ TEST(CollisionIndex, HandSetNormalsOfAnySize) {
     const float Sizes[] = {1e-30f, 1e-12f, 0.5f, 3, 1e12f, 1e37f, 3e38f};
     fctest::Random R(5);
     for (const float Size : Sizes) {
-        TGLMesh1 Mesh = vxtest::MakeMesh({{0.1f, 0.2f, 0.3f}, {5.1f, 0.2f, 0.3f}, {0.1f, 5.2f, 0.3f},
+        Mesh Mesh = vx::test::MakeMesh({{0.1f, 0.2f, 0.3f}, {5.1f, 0.2f, 0.3f}, {0.1f, 5.2f, 0.3f},
                                          {-3, -3, -0.7f}, {9, -3, -0.7f}, {-3, 9, -0.7f}},
                                         {{0, 1, 2}, {3, 4, 5}});
         Mesh.FaceNormals[0] = {0, 0, Size};
         Mesh.FaceNormals[1] = {Size * 0.6f, 0, Size * 0.8f};
         Mesh.BuildCollisionIndex();
         for (int n = 0; n < 2000; ++n) {
-            const TVector3f S{float(R.Real(-4, 10)), float(R.Real(-4, 10)), float(R.Real(-2, 2))};
+            const Vec3f S{float(R.Real(-4, 10)), float(R.Real(-4, 10)), float(R.Real(-2, 2))};
             const double L = std::pow(10.0, R.Real(-8, 1));
-            const TVector3f E{float(S.X + R.Real(-L, L)), float(S.Y + R.Real(-L, L)), float(S.Z + R.Real(-L, L))};
+            const Vec3f E{float(S.X + R.Real(-L, L)), float(S.Y + R.Real(-L, L)), float(S.Z + R.Real(-L, L))};
             fctest::ExpectSameAsScan(Mesh, S, E, "normal size " + std::to_string(Size));
             ASSERT_FALSE(HasFailure());
         }
@@ -183,3 +185,5 @@ TEST(CollisionIndex, HandSetNormalsOfAnySize) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -15,10 +15,12 @@
 #include <utility>
 
 #include "config/PlayerSettings.h"
-#include "render/ligths.h"
-#include "scene/Multimesh.h"
+#include "lighting/Lights.h"
+#include "scene/Level.h"
 #include "tests/unit/fastcollide/FastCollideUtil.h"
 #include "tests/unit/scene/SceneTestUtil.h"
+
+namespace vx {
 
 namespace {
 
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 // Every directed edge once and its reverse once (closed, consistently
 // wound), and every face normal pointing away from the vertex centroid
 // (outward, for a convex solid).
-std::string CheckClosedOutward(const vxstress::Mesh& M) {
+std::string CheckClosedOutward(const levelgen::Mesh& M) {
     std::map<std::pair<int, int>, int> Edges;
     for (const auto& F : M.Faces)
         for (int k = 0; k < 3; ++k) ++Edges[{F[k], F[(k + 1) % 3]}];
@@ -36,14 +38,14 @@ std::string CheckClosedOutward(const vxstress::Mesh& M) {
         const auto Back = Edges.find({E.second, E.first});
         if (Back == Edges.end() || Back->second != 1) return "edge without its reverse";
     }
-    vxstress::Vec C;
+    levelgen::Vec3 C;
     for (const auto& V : M.Vertices) C = {C.X + V.X, C.Y + V.Y, C.Z + V.Z};
     const double Count = double(M.Vertices.size());
     C = {C.X / Count, C.Y / Count, C.Z / Count};
     for (const auto& F : M.Faces) {
         const auto &A = M.Vertices[F[0]], &B = M.Vertices[F[1]], &D = M.Vertices[F[2]];
-        const vxstress::Vec U{B.X - A.X, B.Y - A.Y, B.Z - A.Z}, W{D.X - A.X, D.Y - A.Y, D.Z - A.Z};
-        const vxstress::Vec N{U.Y * W.Z - U.Z * W.Y, U.Z * W.X - U.X * W.Z, U.X * W.Y - U.Y * W.X};
+        const levelgen::Vec3 U{B.X - A.X, B.Y - A.Y, B.Z - A.Z}, W{D.X - A.X, D.Y - A.Y, D.Z - A.Z};
+        const levelgen::Vec3 N{U.Y * W.Z - U.Z * W.Y, U.Z * W.X - U.X * W.Z, U.X * W.Y - U.Y * W.X};
         if (N.X * (A.X - C.X) + N.Y * (A.Y - C.Y) + N.Z * (A.Z - C.Z) <= 0) return "a face turned inward";
     }
     return "";
@@ -51,21 +53,21 @@ std::string CheckClosedOutward(const vxstress::Mesh& M) {
 
 TEST(StressLevel, SolidsAreClosedOutwardAndTheCountIsNearTheRequest) {
     for (const long long N : {10000LL, 100000LL}) {
-        const vxstress::Level L = vxstress::BuildLevel(N, 3);
+        const levelgen::stress::Level L = levelgen::stress::BuildLevel(N, 3);
         EXPECT_GT(L.Triangles, N * 85 / 100);
         EXPECT_LT(L.Triangles, N * 115 / 100);
-        for (const vxstress::Mesh& M : L.Meshes) EXPECT_EQ(CheckClosedOutward(M), "") << M.Name;
+        for (const levelgen::Mesh& M : L.Meshes) EXPECT_EQ(CheckClosedOutward(M), "") << M.Name;
         // The same seed gives the same level.
-        const vxstress::Level Again = vxstress::BuildLevel(N, 3);
+        const levelgen::stress::Level Again = levelgen::stress::BuildLevel(N, 3);
         std::ostringstream A, B;
-        vxstress::WriteScene(A, L, "t.bmp");
-        vxstress::WriteScene(B, Again, "t.bmp");
+        levelgen::stress::WriteScene(A, L, "t.bmp");
+        levelgen::stress::WriteScene(B, Again, "t.bmp");
         EXPECT_EQ(A.str(), B.str());
     }
 }
 
 TEST(StressLevel, MillionLevelHasAGroundSlabPastSixteenBits) {
-    const vxstress::Level L = vxstress::BuildLevel(1000000, 1);
+    const levelgen::stress::Level L = levelgen::stress::BuildLevel(1000000, 1);
     EXPECT_GT(L.Triangles, 850000);
     EXPECT_LT(L.Triangles, 1150000);
     EXPECT_EQ(L.Meshes[0].Name, "ground slab");
@@ -103,17 +105,19 @@ TEST(VxtoolStress, WritesALevelFolderTheProgramReads) {
         EXPECT_TRUE(fs::is_regular_file(Out + "/" + File)) << File;
     EXPECT_TRUE(fs::is_directory(Out + "/ScrShts"));
 
-    TGLMultiMesh1 Scene;
-    int Textures = 0;
-    Scene.LoadFromFile(Out + "/gms files/VXktm1.gms", 9729, 9729,
-                       [&](TTextureGL&, const std::string&, int32_t, int32_t) { ++Textures; });
-    EXPECT_EQ(Textures, 1);
+    Level Scene;
+    int InvalidTextures = 0;
+    Scene.LoadFromFile(Out + "/gms files/VXktm1.gms",
+                       [&](const std::string&) { ++InvalidTextures; });
+    ASSERT_EQ(Scene.TextureImages.size(), 1u);
+    EXPECT_TRUE(Scene.TextureImages[0].Valid);
+    EXPECT_EQ(InvalidTextures, 0);
     EXPECT_EQ(Scene.MeshCount, J["Meshes"].get<int>());
     long long Loaded = 0;
-    for (const TGLMesh1& M : Scene.Meshes) Loaded += M.TriangleCount;
+    for (const Mesh& M : Scene.Meshes) Loaded += M.TriangleCount;
     EXPECT_EQ(Loaded, J["Triangles"].get<long long>());
 
-    TGLligths Lights;
+    LightList Lights;
     Lights.LoadFromFile(Out + "/ligths.txt");
     EXPECT_EQ(Lights.Count, J["Lights"].get<int>());
 
@@ -134,3 +138,5 @@ TEST(VxtoolStress, WrongCommandLinesAreUsageErrors) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -12,10 +12,12 @@
 #include "config/TextReader.h"
 #include "platform/Bitmap.h"
 #include "platform/base/error.h"
-#include "render/TextureGL.h"
-#include "render/ligths.h"
-#include "scene/LightmapLimits.h"
-#include "scene/Multimesh.h"
+#include "image/Bmp24.h"
+#include "lighting/Lights.h"
+#include "lighting/LightmapLimits.h"
+#include "scene/Level.h"
+
+namespace vx {
 
 namespace {
 
@@ -126,15 +128,15 @@ TEST_F(Limits, MeshCountsOfALevelAreBoundedTogether) {
     block += "0\n0\n0\n}\n";
     const std::string scene = "0\n0\n" + block + "0\n" + block;
     const std::string path = Write("scene.gms", scene);
-    TGLMultiMesh1 s;
+    Level s;
     s.MeshMemoryLimit = std::size_t(1) << 20;
-    const std::string error = ErrorOf([&] { s.LoadFromFile(path, 0, 0, nullptr); });
+    const std::string error = ErrorOf([&] { s.LoadFromFile(path, nullptr); });
     EXPECT_EQ(error, "Out of memory: " + path +
                          " asks for 20000 more vertices, beyond the 1 MiB that the meshes of one "
                          "level may take together");
 
     // The program's own limit: one block within its arrays' 1 GiB, many together beyond.
-    TGLMultiMesh1 big;
+    Level big;
     EXPECT_EQ(big.MeshMemoryLimit, std::size_t(4) << 30);
 }
 
@@ -148,26 +150,23 @@ TEST_F(Limits, SingleCountsKeepTheirOwnMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         const std::string path = Write("m.gms", std::string("{\n0 0 4\n") + c.count + "\n");
-        TGLMesh1 m;
+        Mesh m;
         EXPECT_EQ(ErrorOf([&] { m.LoadFromFile(path); }), c.error);
         EXPECT_EQ(m.VertexCount, 0);
         EXPECT_TRUE(m.Vertices.empty());
     }
 }
 
-// The texture files a scene names are uploaded whole, each listing anew:
+// The texture files a scene names are decoded whole, each listing anew:
 // their sizes together are bounded before the one that passes is read.
 TEST_F(Limits, TextureFilesOfALevelAreBoundedTogether) {
+    // "BM" and zeros: no 24-bit BMP, so every one read is reported.
     const std::string big = Write("big.bmp", "BM");
     fs::resize_file(big, std::uintmax_t(400) << 20);  // sparse
     const std::string path = Write("scene.gms", "3\nbig.bmp\nbig.bmp\nbig.bmp\n");
     int loaded = 0;
-    TGLMultiMesh1 s;
-    EXPECT_EQ(ErrorOf([&] {
-                  s.LoadFromFile(path, 0, 0, [&](TTextureGL&, const std::string&, int32_t, int32_t) {
-                      ++loaded;
-                  });
-              }),
+    Level s;
+    EXPECT_EQ(ErrorOf([&] { s.LoadFromFile(path, [&](const std::string&) { ++loaded; }); }),
               "Out of memory: the textures of " + path +
                   " take more than the 1024 MiB they may take together (at big.bmp)");
     EXPECT_EQ(loaded, 2);
@@ -175,47 +174,50 @@ TEST_F(Limits, TextureFilesOfALevelAreBoundedTogether) {
 
 // One triangle with a base of 100000 world units: 12500 texels at 8 units a
 // texel, a lightmap 16384 texels wide and 8 high.
-TGLMultiMesh1 SceneOfTriangles(int count, float size) {
-    TGLMultiMesh1 s;
+Level SceneOfTriangles(int count, float size) {
+    Level s;
     s.MeshCount = 1;
     s.Meshes.resize(1);
-    TGLMesh1& m = s.Meshes[0];
-    m.Vertices = {TVector3f{0, 0, 0}, TVector3f{size, 0, 0}, TVector3f{0, 1, 0}};
+    Mesh& m = s.Meshes[0];
+    m.Vertices = {Vec3f{0, 0, 0}, Vec3f{size, 0, 0}, Vec3f{0, 1, 0}};
     m.VertexCount = 3;
     for (int i = 0; i < count; ++i) {
-        TTriIndex f;
+        TriangleIndices f;
         f[0] = 0;
         f[1] = 1;
         f[2] = 2;
         m.Faces.push_back(f);
     }
     m.TriangleCount = count;
-    s.Lights = std::make_unique<TGLligths>();
     return s;
 }
 
 TEST_F(Limits, LightmapsBeyondOpenGLOrMemoryOrTimeAreRefusedBeforeBaking) {
-    const TGLMultiMesh1 wide = SceneOfTriangles(2, 100000);
-    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, 8, 16384); }), "");
-    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, 8, 8192); }),
+    const Level wide = SceneOfTriangles(2, 100000);
+    const LightList none;
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, none, 8, 16384); }), "");
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, none, 8, 8192); }),
               "Lightmap too large for OpenGL: triangle 1 of mesh 1 needs 16384 x 8 texels, and "
               "OpenGL takes at most 8192 a side (SET_KSJL 8 world units a texel)");
     // Two such lightmaps take 786432 bytes: beyond a limit of 512 KiB.
-    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, 8, 0, 512 << 10); }),
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(wide, none, 8, 0, 512 << 10); }),
               "Out of memory: the level's lightmaps need more than the 0 MiB they may take "
               "together (SET_KSJL 8 world units a texel)");
     // Beyond the 16-bit sides the planner refuses it itself.
-    EXPECT_NE(ErrorOf([&] { vx::CheckLightmapLimits(wide, 0.5f, 0); }).find("Lightmap too large: "),
+    EXPECT_NE(ErrorOf([&] { vx::CheckLightmapLimits(wide, none, 0.5f, 0); }).find("Lightmap too large: "),
               std::string::npos);
 
-    TGLMultiMesh1 lit = SceneOfTriangles(1000, 64);  // 16 x 8 texels each
-    lit.Lights->Count = 3;
-    lit.Lights->Positions.resize(3);
-    lit.Lights->Params.resize(3);
-    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, 8, 16384, vx::kMaxLevelLightmapBytes, 384000); }), "");
-    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, 8, 16384, vx::kMaxLevelLightmapBytes, 383999); }),
+    const Level lit = SceneOfTriangles(1000, 64);  // 16 x 8 texels each
+    LightList three;
+    three.Count = 3;
+    three.Positions.resize(3);
+    three.Params.resize(3);
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, three, 8, 16384, vx::kMaxLevelLightmapBytes, 384000); }), "");
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, three, 8, 16384, vx::kMaxLevelLightmapBytes, 383999); }),
               "Lightmaps too slow to bake: 128000 texels times 3 lights is more than 383999 "
               "(SET_KSJL 8 world units a texel)");
 }
 
 }  // namespace
+
+}  // namespace vx

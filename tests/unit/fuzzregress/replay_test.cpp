@@ -14,6 +14,8 @@
 
 #include "fuzz/Harness.h"
 
+namespace vx {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,10 +34,10 @@ std::string Bytes(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class FuzzReplay : public ::testing::TestWithParam<vxfuzz::Target> {};
+class FuzzReplay : public ::testing::TestWithParam<vx::fuzz::Target> {};
 
 TEST_P(FuzzReplay, RegressionsAndCorpusPass) {
-    const vxfuzz::Target& t = GetParam();
+    const vx::fuzz::Target& t = GetParam();
     const fs::path src = VX_SOURCE_DIR;
     const fs::path corpus = src / "fuzz" / "corpus" / t.Name;
     const fs::path regressions = src / "tests" / "fixtures" / "fuzz-regressions" / t.Name;
@@ -52,9 +54,11 @@ TEST_P(FuzzReplay, RegressionsAndCorpusPass) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(vxfuzz::Targets()),
-                         [](const ::testing::TestParamInfo<vxfuzz::Target>& p) {
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(vx::fuzz::Targets()),
+                         [](const ::testing::TestParamInfo<vx::fuzz::Target>& p) {
                              return std::string(p.param.Name);
                          });
 
 }  // namespace
+
+}  // namespace vx

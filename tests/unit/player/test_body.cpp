@@ -13,14 +13,16 @@
 #include <unistd.h>
 
 #include "platform/base/error.h"
-#include "player/plmesh.h"
+#include "player/PlayerBody.h"
 #include "unit/player/MeshBuild.h"
+
+namespace vx {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void ExpectVec(const TVector3f& Actual, float X, float Y, float Z) {
+void ExpectVec(const Vec3f& Actual, float X, float Y, float Z) {
     EXPECT_EQ(Actual.X, X);
     EXPECT_EQ(Actual.Y, Y);
     EXPECT_EQ(Actual.Z, Z);
@@ -44,10 +46,10 @@ protected:
 };
 
 TEST(PlayerRecenter, MovesPositionToCentroidAndVerticesAroundIt) {
-    TGLPlMsh Body;
-    vxtest::BuildMesh(Body, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
+    PlayerBody Body;
+    vx::test::BuildMesh(Body, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
                       {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
-    const std::vector<TVector3f> NormalsBefore = Body.VertexNormals;
+    const std::vector<Vec3f> NormalsBefore = Body.VertexNormals;
     const std::vector<uint8_t> MarksBefore = Body.VertexMarks;
 
     Body.Recenter();
@@ -74,10 +76,10 @@ TEST(PlayerRecenter, MovesPositionToCentroidAndVerticesAroundIt) {
 // Integrate (no 16-bit counter wraps before the end).
 TEST(PlayerRecenter, BodyOfMoreThan65535VerticesIsWalkedWhole) {
     const int Count = 70000;
-    std::vector<TVector3f> V(Count, TVector3f{0, 0, 0});
-    V[Count - 1] = TVector3f{7000, 0, -70000};
-    TGLPlMsh Body;
-    vxtest::BuildMesh(Body, V, {});
+    std::vector<Vec3f> V(Count, Vec3f{0, 0, 0});
+    V[Count - 1] = Vec3f{7000, 0, -70000};
+    PlayerBody Body;
+    vx::test::BuildMesh(Body, V, {});
     Body.VertexMarks.assign(Count, 1);
 
     Body.Recenter();
@@ -92,7 +94,7 @@ TEST(PlayerRecenter, BodyOfMoreThan65535VerticesIsWalkedWhole) {
 }
 
 TEST(PlayerRecenter, RejectsBodyWithoutVertices) {
-    TGLPlMsh Body;
+    PlayerBody Body;
     try {
         Body.Recenter();
         FAIL() << "no error";
@@ -105,7 +107,7 @@ using PlayerLoad = TempDir;
 
 TEST_F(PlayerLoad, BodyFileWithoutVerticesNamesTheFile) {
     const std::string File = Write("empty.gms", "{\n1 1 4\n0\n0\n0\n0\n}\n");
-    TGLPlMsh Body;
+    PlayerBody Body;
     try {
         Body.LoadBody(File);
         FAIL() << "no error";
@@ -119,7 +121,7 @@ TEST_F(PlayerLoad, LoadBodyCentresTheMesh) {
                                    "{\n1 0 4\n4\n0 0 0\n2 0 0\n0 2 0\n0 0 2\n0\n0\n"
                                    "4\n1 3 2 1 1 1 1 1 1\n1 2 4 1 1 1 1 1 1\n"
                                    "1 4 3 1 1 1 1 1 1\n2 3 4 1 1 1 1 1 1\n}\n");
-    TGLPlMsh Body;
+    PlayerBody Body;
     Body.LoadBody(File);
     ExpectVec(Body.Position, 0.5f, 0.5f, 0.5f);
     ExpectVec(Body.Vertices[1], 1.5f, -0.5f, -0.5f);
@@ -129,10 +131,10 @@ TEST_F(PlayerLoad, ReadSettingsOverridesOnlyNamedFields) {
     const std::string File = Write("VXcfg.txt",
                                    "/set_upr 0.25\n/set_skr 1.5 2.5\n/set_grv 0 0 0.125\n"
                                    "/GO_VPRED W\n");
-    TGLPlMsh Body;
-    Body.Position = TVector3f{1, 2, 3};  // the centroid Recenter left
+    PlayerBody Body;
+    Body.Position = Vec3f{1, 2, 3};  // the centroid Recenter left
     Body.Friction = 0.75f;
-    Body.JumpImpulse = TVector3f{0, 0, 4};
+    Body.JumpImpulse = Vec3f{0, 0, 4};
 
     Body.ReadSettings(File);
 
@@ -149,7 +151,7 @@ TEST_F(PlayerLoad, ReadSettingsOverridesOnlyNamedFields) {
 }
 
 TEST_F(PlayerLoad, ReadSettingsFromMissingFileIsFileNotFound) {
-    TGLPlMsh Body;
+    PlayerBody Body;
     try {
         Body.ReadSettings((Dir / "none.txt").string());
         FAIL() << "no error";
@@ -176,10 +178,10 @@ class PlayerStep : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(PlayerStep, AddsStepAlongAngleAndKeepsZ) {
     const StepCase& C = GetParam();
-    TGLPlMsh Body;
+    PlayerBody Body;
     Body.GroundSpeed = 0.5f;
     Body.AirSpeed = 0.25f;
-    Body.Velocity = TVector3f{1, 2, 3};
+    Body.Velocity = Vec3f{1, 2, 3};
     switch (C.Kind) {
         case StepKind::Forward: Body.StepForward(C.Touching, C.Angle); break;
         case StepKind::Back: Body.StepBack(C.Touching, C.Angle); break;
@@ -213,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The exact worked example: Y gains exactly 0.5, X only the cosine residue of
 // 90 degrees formed in double and rounded once.
 TEST(PlayerStepExact, ForwardAtAngle0AddsHalfToYAndCosineResidueToX) {
-    TGLPlMsh Body;
+    PlayerBody Body;
     Body.GroundSpeed = 0.5f;
     Body.StepForward(true, 0);
     EXPECT_EQ(Body.Velocity.Y, 0.5f);
@@ -224,11 +226,11 @@ TEST(PlayerStepExact, ForwardAtAngle0AddsHalfToYAndCosineResidueToX) {
 }
 
 TEST(PlayerIntegrate, PositionMovesBeforeGravityActsAndMarksClear) {
-    TGLPlMsh Body;
-    vxtest::BuildMesh(Body, {{0, 0, 0}, {1, 0, 0}}, {});
+    PlayerBody Body;
+    vx::test::BuildMesh(Body, {{0, 0, 0}, {1, 0, 0}}, {});
     Body.VertexMarks = {1, 3};
-    Body.Velocity = TVector3f{1, 0, 0};
-    Body.Gravity = TVector3f{0, 0, 0.5f};
+    Body.Velocity = Vec3f{1, 0, 0};
+    Body.Gravity = Vec3f{0, 0, 0.5f};
 
     Body.Integrate();
 
@@ -239,7 +241,7 @@ TEST(PlayerIntegrate, PositionMovesBeforeGravityActsAndMarksClear) {
 
 struct FrictionCase {
     float Friction;
-    TVector3f Expected;
+    Vec3f Expected;
 };
 
 TEST(PlayerFriction, ScalesVelocityByFriction) {
@@ -250,18 +252,18 @@ TEST(PlayerFriction, ScalesVelocityByFriction) {
     };
     for (const FrictionCase& C : Cases) {
         SCOPED_TRACE(C.Friction);
-        TGLPlMsh Body;
+        PlayerBody Body;
         Body.Friction = C.Friction;
-        Body.Velocity = TVector3f{2, -4, 0.5f};
+        Body.Velocity = Vec3f{2, -4, 0.5f};
         Body.ApplyFriction();
         ExpectVec(Body.Velocity, C.Expected.X, C.Expected.Y, C.Expected.Z);
     }
 }
 
 TEST(PlayerJump, AddsImpulseEveryCall) {
-    TGLPlMsh Body;
-    Body.Velocity = TVector3f{1, 0, -0.5f};
-    Body.JumpImpulse = TVector3f{0.25f, 0, 3};
+    PlayerBody Body;
+    Body.Velocity = Vec3f{1, 0, -0.5f};
+    Body.JumpImpulse = Vec3f{0.25f, 0, 3};
     Body.Jump();
     ExpectVec(Body.Velocity, 1.25f, 0, 2.5f);
     Body.Jump();
@@ -269,3 +271,5 @@ TEST(PlayerJump, AddsImpulseEveryCall) {
 }
 
 }  // namespace
+
+}  // namespace vx

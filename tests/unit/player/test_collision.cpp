@@ -6,47 +6,49 @@
 #include <string>
 #include <vector>
 
-#include "player/plmesh.h"
+#include "player/PlayerBody.h"
 #include "scene/Mesh.h"
 #include "unit/player/MeshBuild.h"
 
+namespace vx {
+
 namespace {
 
-using vxtest::Tri;
+using vx::test::Tri;
 
 struct SegmentCase {
     const char* Name;
-    std::vector<TVector3f> Vertices;
+    std::vector<Vec3f> Vertices;
     std::vector<Tri> Triangles;
     double Start[3];
     double End[3];
     bool Hit;
-    TVector3f Point;  // expected when Hit
+    Vec3f Point;  // expected when Hit
 };
 
 void PrintTo(const SegmentCase& C, std::ostream* Os) { *Os << C.Name; }
 
-const std::vector<TVector3f> kFloor = {{-10, -10, 0}, {10, -10, 0}, {0, 10, 0}};
+const std::vector<Vec3f> kFloor = {{-10, -10, 0}, {10, -10, 0}, {0, 10, 0}};
 // Two copies of the floor's outline, the first at 0.5, the second at -0.5.
-const std::vector<TVector3f> kStack = {{-10, -10, 0.5f}, {10, -10, 0.5f}, {0, 10, 0.5f},
+const std::vector<Vec3f> kStack = {{-10, -10, 0.5f}, {10, -10, 0.5f}, {0, 10, 0.5f},
                                        {-10, -10, -0.5f}, {10, -10, -0.5f}, {0, 10, -0.5f}};
 // A wall in the plane X = 0.
-const std::vector<TVector3f> kWall = {{0, -1, -1}, {0, 1, -1}, {0, 0, 1}};
+const std::vector<Vec3f> kWall = {{0, -1, -1}, {0, 1, -1}, {0, 0, 1}};
 
 class IntersectSegmentTest : public ::testing::TestWithParam<SegmentCase> {};
 
 TEST_P(IntersectSegmentTest, ReportsFirstTriangleCrossedStrictlyInsideInZ) {
     const SegmentCase& C = GetParam();
-    const TGLMesh1 Mesh = vxtest::MakeMesh(C.Vertices, C.Triangles);
+    const Mesh Mesh = vx::test::MakeMesh(C.Vertices, C.Triangles);
     bool Hit = !C.Hit;
-    const TVector3f Sentinel{7, 7, 7};
-    TVector3f Point = Sentinel;
+    const Vec3f Sentinel{7, 7, 7};
+    Vec3f Point = Sentinel;
 
     Mesh.IntersectSegment(Hit, Point, C.Start[0], C.Start[1], C.Start[2], C.End[0], C.End[1],
                           C.End[2]);
 
     EXPECT_EQ(Hit, C.Hit);
-    const TVector3f& Want = C.Hit ? C.Point : Sentinel;  // a miss leaves Point alone
+    const Vec3f& Want = C.Hit ? C.Point : Sentinel;  // a miss leaves Point alone
     EXPECT_EQ(Point.X, Want.X);
     EXPECT_EQ(Point.Y, Want.Y);
     EXPECT_EQ(Point.Z, Want.Z);
@@ -82,20 +84,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A body whose vertices are not centred on Position: with no hit its
 // correction is the centroid (1, 1/3, 1/3), so whether steps 5 to 7 ran shows.
-void BuildOffCentreBody(TGLPlMsh& Body) {
-    vxtest::BuildBody(Body, {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
-                      TVector3f{0, 0, 0});
+void BuildOffCentreBody(PlayerBody& Body) {
+    vx::test::BuildBody(Body, {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+                      Vec3f{0, 0, 0});
     Body.VertexMarks = {2, 2, 2};
     Body.ProbeDepth = 1;
     Body.Elasticity = 0.5f;
     Body.PushOut = 0.25f;
-    Body.Velocity = TVector3f{0.125f, 0, 0};
+    Body.Velocity = Vec3f{0.125f, 0, 0};
 }
 
 TEST(CollideWith, BoxApartChangesNothing) {
-    TGLPlMsh Body;
+    PlayerBody Body;
     BuildOffCentreBody(Body);
-    const TGLMesh1 Far = vxtest::MakeMesh({{90, -10, 0}, {110, -10, 0}, {100, 10, 0}}, {{0, 1, 2}});
+    const Mesh Far = vx::test::MakeMesh({{90, -10, 0}, {110, -10, 0}, {100, 10, 0}}, {{0, 1, 2}});
 
     EXPECT_FALSE(Body.CollideWith(Far));
 
@@ -111,9 +113,9 @@ TEST(CollideWith, BoxApartChangesNothing) {
 // A mesh without triangles is never hit, but its box passes the pre-test and
 // the (here non-zero) correction is applied all the same.
 TEST(CollideWith, MeshWithoutTrianglesStillAppliesCorrection) {
-    TGLPlMsh Body;
+    PlayerBody Body;
     BuildOffCentreBody(Body);
-    const TGLMesh1 Empty = vxtest::MakeMesh({{0, 0, -1}, {2, 2, 2}}, {});
+    const Mesh Empty = vx::test::MakeMesh({{0, 0, -1}, {2, 2, 2}}, {});
 
     EXPECT_FALSE(Body.CollideWith(Empty));
 
@@ -128,15 +130,15 @@ TEST(CollideWith, MeshWithoutTrianglesStillAppliesCorrection) {
 }
 
 TEST(CollideWith, OverlapWithoutHitMovesOnlyByCentroidResidue) {
-    TGLPlMsh Body;
-    vxtest::BuildOctahedron(Body, TVector3f{0.3f, -0.7f, 0.1f});
+    PlayerBody Body;
+    vx::test::BuildOctahedron(Body, Vec3f{0.3f, -0.7f, 0.1f});
     Body.VertexMarks.assign(6, 4);
     Body.ProbeDepth = 0.5f;  // the vertical probes stop short of the centre plane
     Body.Elasticity = 1;
     Body.PushOut = 1;
-    Body.Velocity = TVector3f{0.2f, 0.4f, -0.6f};
-    const TVector3f Position = Body.Position, Velocity = Body.Velocity;
-    const TGLMesh1 Plane = vxtest::MakeFloor(0.1f);
+    Body.Velocity = Vec3f{0.2f, 0.4f, -0.6f};
+    const Vec3f Position = Body.Position, Velocity = Body.Velocity;
+    const Mesh Plane = vx::test::MakeFloor(0.1f);
 
     EXPECT_FALSE(Body.CollideWith(Plane));
 
@@ -162,14 +164,14 @@ class CollideWithFloor : public ::testing::TestWithParam<FloorCase> {};
 
 TEST_P(CollideWithFloor, LowestVertexProbe) {
     const FloorCase& C = GetParam();
-    TGLPlMsh Body;
-    vxtest::BuildOctahedron(Body, TVector3f{0.25f, -0.5f, 0.5f});
+    PlayerBody Body;
+    vx::test::BuildOctahedron(Body, Vec3f{0.25f, -0.5f, 0.5f});
     Body.VertexMarks.assign(6, 7);
     Body.ProbeDepth = C.ProbeDepth;
     Body.Elasticity = 0.5f;
     Body.PushOut = 1;
-    Body.Velocity = TVector3f{0, 0, -1};
-    const TGLMesh1 Floor = vxtest::MakeFloor(0);
+    Body.Velocity = Vec3f{0, 0, -1};
+    const Mesh Floor = vx::test::MakeFloor(0);
 
     EXPECT_EQ(Body.CollideWith(Floor), C.Hit);
 
@@ -192,3 +194,5 @@ INSTANTIATE_TEST_SUITE_P(ProbeDepths, CollideWithFloor,
                                            FloorCase{-1.0f, false}));  // points away
 
 }  // namespace
+
+}  // namespace vx

@@ -1,34 +1,40 @@
-// The per-frame key and physics step: order of the phases and the held
-// actions.
+// The per-frame physics step: order of the phases and the actions of the
+// command.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "player/FrameStep.h"
-#include "player/plmesh.h"
+#include "player/PlayerBody.h"
+#include "player/PlayerCommand.h"
 #include "unit/player/MeshBuild.h"
+#include "world/World.h"
+
+namespace vx {
 
 namespace {
 
-// Bindings by action number, as the configuration table numbers them.
-TKeyBindings TestBindings() {
-    TKeyBindings B{};
-    B[0] = 'W';   // GO_VPRED
-    B[1] = 'S';   // GO_NAZAD
-    B[2] = 'A';   // ST_VLEVO
-    B[3] = 'D';   // ST_VPRVO
-    B[4] = ' ';   // BN_PREJK
-    B[5] = 'G';   // SV_GRAVT (typed, never looked at here)
-    B[10] = 'C';  // CH_ClPON
-    B[13] = 'I';  // ST_INAIR
-    B[14] = 'N';  // ST_NPNUL
-    B[15] = 'T';  // ST_TRENI
-    return B;
+// A command with the named actions on and every other one off.
+PlayerCommand With(std::initializer_list<bool PlayerCommand::*> Actions) {
+    PlayerCommand C;
+    for (bool PlayerCommand::*A : Actions) C.*A = true;
+    return C;
 }
+
+constexpr auto Forward = &PlayerCommand::Forward;
+constexpr auto Back = &PlayerCommand::Back;
+constexpr auto Left = &PlayerCommand::Left;
+constexpr auto Right = &PlayerCommand::Right;
+constexpr auto Jump = &PlayerCommand::Jump;
+constexpr auto NoCollision = &PlayerCommand::NoCollision;
+constexpr auto Freeze = &PlayerCommand::Freeze;
+constexpr auto Stop = &PlayerCommand::Stop;
+constexpr auto NoFriction = &PlayerCommand::NoFriction;
 
 constexpr float kGravity = 0.125f;
 constexpr double kLift = 0.5 / 6;  // first push-out of the sunk octahedron
@@ -36,37 +42,37 @@ constexpr double kLift = 0.5 / 6;  // first push-out of the sunk octahedron
 class FrameStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        Player = TGLPlMsh{};
+        Player = PlayerBody{};
         Collided = false;
         // Sunk 0.5 into the floor: only the lowest vertex's probe crosses it.
-        vxtest::BuildOctahedron(Player, TVector3f{0, 0, 0.5f});
+        vx::test::BuildOctahedron(Player, Vec3f{0, 0, 0.5f});
         Player.ProbeDepth = 1;
         Player.Elasticity = 0.5f;
         Player.PushOut = 1;
         Player.Friction = 0.5f;
         Player.GroundSpeed = 0.5f;
         Player.AirSpeed = 0.25f;
-        Player.Gravity = TVector3f{0, 0, kGravity};
-        Player.JumpImpulse = TVector3f{0, 0, 2};
-        KeyState.fill(false);
+        Player.Gravity = Vec3f{0, 0, kGravity};
+        Player.JumpImpulse = Vec3f{0, 0, 2};
+        Command = PlayerCommand{};
     }
-    void Hold(const std::string& Keys) {
-        for (char K : Keys) KeyState[static_cast<uint8_t>(K)] = true;
+    // Turns the named actions on from now on (the others stay as they are).
+    void Hold(std::initializer_list<bool PlayerCommand::*> Actions) {
+        for (bool PlayerCommand::*A : Actions) Command.*A = true;
     }
     bool Run(float Heading = 0) {
-        return KeyAndPhysicsStep(Player, Collided, KeyState, Bindings, Heading, Meshes);
+        return StepPlayer(Player, Collided, Command, Heading, Meshes);
     }
 
-    TGLPlMsh Player;
+    PlayerBody Player;
     bool Collided = false;
-    std::array<bool, 256> KeyState{};
-    TKeyBindings Bindings = TestBindings();
-    std::vector<TGLMesh1> Meshes{vxtest::MakeFloor(0)};
+    PlayerCommand Command;
+    std::vector<Mesh> Meshes{vx::test::MakeFloor(0)};
 };
 
 struct MoveCase {
     const char* Name;
-    const char* Keys;
+    PlayerCommand Command;
     bool CollidedBefore;
     float Heading;
     float DX, DY;
@@ -77,11 +83,11 @@ void PrintTo(const MoveCase& C, std::ostream* Os) { *Os << C.Name; }
 class FrameStepMove : public FrameStep, public ::testing::WithParamInterface<MoveCase> {};
 
 // No meshes, so no friction: X and Y of the velocity show only the steps.
-TEST_P(FrameStepMove, HeldMovementKeysStepWithPreviousContactAndMinusHeading) {
+TEST_P(FrameStepMove, MovementStepsWithPreviousContactAndMinusHeading) {
     const MoveCase& C = GetParam();
     Meshes.clear();
     Collided = C.CollidedBefore;
-    Hold(C.Keys);
+    Command = C.Command;
     EXPECT_FALSE(Run(C.Heading));
     EXPECT_FALSE(Collided);
     EXPECT_NEAR(Player.Velocity.X, C.DX, 1e-6);
@@ -93,24 +99,25 @@ const float kS30 = 0.5f, kC30 = static_cast<float>(std::sqrt(3.0) / 2);
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, FrameStepMove,
-    ::testing::Values(MoveCase{"NoKey", "", true, 0, 0, 0},
-                      MoveCase{"ForwardInAir", "W", false, 0, 0, 0.25f},
-                      MoveCase{"ForwardOnGround", "W", true, 0, 0, 0.5f},
-                      MoveCase{"ForwardHeading30", "W", true, 30, 0.5f * kS30, 0.5f * kC30},
-                      MoveCase{"BackHeading30", "S", false, 30, -0.25f * kS30, -0.25f * kC30},
-                      MoveCase{"LeftHeading30", "A", true, 30, -0.5f * kC30, 0.5f * kS30},
-                      MoveCase{"RightHeading90", "D", true, 90, 0, -0.5f},
-                      MoveCase{"ForwardAndRight", "WD", true, 0, 0.5f, 0.5f},
-                      MoveCase{"ForwardAndBack", "WS", true, 30, 0, 0}),
+    ::testing::Values(
+        MoveCase{"NoKey", With({}), true, 0, 0, 0},
+        MoveCase{"ForwardInAir", With({Forward}), false, 0, 0, 0.25f},
+        MoveCase{"ForwardOnGround", With({Forward}), true, 0, 0, 0.5f},
+        MoveCase{"ForwardHeading30", With({Forward}), true, 30, 0.5f * kS30, 0.5f * kC30},
+        MoveCase{"BackHeading30", With({Back}), false, 30, -0.25f * kS30, -0.25f * kC30},
+        MoveCase{"LeftHeading30", With({Left}), true, 30, -0.5f * kC30, 0.5f * kS30},
+        MoveCase{"RightHeading90", With({Right}), true, 90, 0, -0.5f},
+        MoveCase{"ForwardAndRight", With({Forward, Right}), true, 0, 0.5f, 0.5f},
+        MoveCase{"ForwardAndBack", With({Forward, Back}), true, 30, 0, 0}),
     [](const ::testing::TestParamInfo<MoveCase>& Info) { return std::string(Info.param.Name); });
 
-// Opposite keys both apply: the result is forward then back, to the bit, and
+// Opposite steps both apply: the result is forward then back, to the bit, and
 // the two cosine residues do not cancel.
 TEST_F(FrameStep, OppositeKeysApplyBothSteps) {
     Meshes.clear();
     Collided = true;
-    Hold("WS");
-    TGLPlMsh Expected = Player;
+    Hold({Forward, Back});
+    PlayerBody Expected = Player;
     Expected.StepForward(true, -0.0f);
     Expected.StepBack(true, -0.0f);
     Run(0);
@@ -119,7 +126,7 @@ TEST_F(FrameStep, OppositeKeysApplyBothSteps) {
     EXPECT_NE(Player.Velocity.X, 0.0f);
 }
 
-// Contact test alone: no Integrate (ST_INAIR) and no collision (CH_ClPON), so
+// Contact test alone: no Integrate (Freeze) and no collision (NoCollision), so
 // the lowest vertex's mark shows what the test left.
 struct JumpCase {
     const char* Name;
@@ -136,8 +143,8 @@ class FrameStepJump : public FrameStep, public ::testing::WithParamInterface<Jum
 TEST_P(FrameStepJump, JumpsOnlyOnMarkOneAndConsumesIt) {
     const JumpCase& C = GetParam();
     Player.VertexMarks.assign(6, C.Mark);
-    Hold("IC");
-    if (C.JumpHeld) Hold(" ");
+    Hold({Freeze, NoCollision});
+    if (C.JumpHeld) Hold({Jump});
     Run();
     EXPECT_EQ(Player.Velocity.Z, C.Jumped ? 2.0f : 0.0f);
     EXPECT_EQ(Player.VertexMarks[Player.MinZIndex], C.MarkAfter);
@@ -154,25 +161,25 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"CornerCountNotCleared", 2, false, false, 2}),
     [](const ::testing::TestParamInfo<JumpCase>& Info) { return std::string(Info.param.Name); });
 
-TEST_F(FrameStep, HeldJumpKeyJumpsOncePerContact) {
+TEST_F(FrameStep, HeldJumpJumpsOncePerContact) {
     Player.VertexMarks.assign(6, 0);
-    Player.Gravity = TVector3f{};
-    Hold(" ");
+    Player.Gravity = Vec3f{};
+    Hold({Jump});
     Run();  // lands: the lowest vertex is marked by this pass
     ASSERT_EQ(Player.VertexMarks[5], 1);
     const float Before = Player.Velocity.Z;
-    Hold("C");  // no further contact
+    Hold({NoCollision});  // no further contact
     Run();  // the contact of the last frame: jump, mark consumed
     EXPECT_EQ(Player.Velocity.Z, Before + 2.0f);
     Run();  // no new contact: no second jump
     EXPECT_EQ(Player.Velocity.Z, Before + 2.0f);
 }
 
-// ST_NPNUL acts after the steps and the jump and before Integrate.
+// Stop acts after the steps and the jump and before Integrate.
 TEST_F(FrameStep, StopZeroesVelocityAfterMovementAndJumpBeforeIntegrate) {
-    Player.Velocity = TVector3f{3, 3, 3};
+    Player.Velocity = Vec3f{3, 3, 3};
     Player.VertexMarks.assign(6, 1);
-    Hold("WD NC");
+    Hold({Forward, Right, Jump, Stop, NoCollision});
     Run();
     EXPECT_EQ(Player.Velocity.X, 0.0f);
     EXPECT_EQ(Player.Velocity.Y, 0.0f);
@@ -183,11 +190,11 @@ TEST_F(FrameStep, StopZeroesVelocityAfterMovementAndJumpBeforeIntegrate) {
     EXPECT_EQ(Player.VertexMarks[5], 0);  // jump test consumed, Integrate cleared
 }
 
-// ST_INAIR: neither velocity nor gravity moves the body, but the collision
+// Freeze: neither velocity nor gravity moves the body, but the collision
 // pass still runs and friction follows the contact.
 TEST_F(FrameStep, InAirSkipsIntegrateButCollides) {
-    Player.Velocity = TVector3f{1, 0, 0};
-    Hold("I");
+    Player.Velocity = Vec3f{1, 0, 0};
+    Hold({Freeze});
     EXPECT_TRUE(Run());
     EXPECT_TRUE(Collided);
     EXPECT_NEAR(Player.Position.X, 0, 1e-6);
@@ -197,19 +204,19 @@ TEST_F(FrameStep, InAirSkipsIntegrateButCollides) {
     EXPECT_EQ(Player.VertexMarks[5], 1);
 }
 
-// CH_ClPON: no mesh is tested, Collided is false, friction is skipped, no
+// NoCollision: no mesh is tested, Collided is false, friction is skipped, no
 // vertex is marked, and the next frame steps with the air speed.
 TEST_F(FrameStep, CollisionOffLeavesNoContact) {
     Collided = true;
     Player.VertexMarks.assign(6, 3);
-    Hold("C");
+    Hold({NoCollision});
     EXPECT_FALSE(Run());
     EXPECT_FALSE(Collided);
     EXPECT_EQ(Player.Velocity.Z, -kGravity);
     EXPECT_EQ(Player.Position.Z, 0.5f);
     EXPECT_EQ(Player.VertexMarks, std::vector<uint8_t>(6, 0));
 
-    Hold("W");
+    Hold({Forward});
     Run();
     EXPECT_EQ(Player.Velocity.Y, 0.25f);
 }
@@ -219,8 +226,8 @@ TEST_F(FrameStep, FrictionAfterContactUnlessBrakesOff) {
         SCOPED_TRACE(BrakesOff);
         SetUp();
         Player.Friction = 0;
-        Player.Velocity = TVector3f{1, 1, 0};
-        if (BrakesOff) Hold("T");
+        Player.Velocity = Vec3f{1, 1, 0};
+        if (BrakesOff) Hold({NoFriction});
         EXPECT_TRUE(Run());
         if (BrakesOff) {
             EXPECT_NEAR(Player.Velocity.X, 1, 1e-6);
@@ -249,10 +256,10 @@ TEST_P(FrameStepPass, EveryMeshTestedInOrder) {
     const PassCase& C = GetParam();
     Meshes.clear();
     for (bool Near : C.Near)
-        Meshes.push_back(Near ? vxtest::MakeFloor(0)
-                              : vxtest::MakeMesh({{90, 0, 0}, {110, 0, 0}, {100, 10, 0}},
+        Meshes.push_back(Near ? vx::test::MakeFloor(0)
+                              : vx::test::MakeMesh({{90, 0, 0}, {110, 0, 0}, {100, 10, 0}},
                                                  {{0, 1, 2}}));
-    Player.Gravity = TVector3f{};
+    Player.Gravity = Vec3f{};
     Player.Friction = 1;
     const bool Expected = C.Pushes > 0;
     EXPECT_EQ(Run(), Expected);
@@ -281,10 +288,10 @@ TEST_F(FrameStep, CollidedIsResetBeforeThePass) {
 // With every player setting at its default of 0 the body does not move at
 // all, whatever is held: speeds, impulse, gravity and probe length are 0.
 TEST_F(FrameStep, AllSettingsZeroBodyStaysPut) {
-    Player = TGLPlMsh{};
-    vxtest::BuildOctahedron(Player, TVector3f{0, 0, 0.5f});
+    Player = PlayerBody{};
+    vx::test::BuildOctahedron(Player, Vec3f{0, 0, 0.5f});
     Player.VertexMarks.assign(6, 1);
-    Hold("WDA ");
+    Hold({Forward, Right, Left, Jump});
     for (int Frame = 0; Frame < 3; ++Frame) {
         Run(45);
         EXPECT_FALSE(Collided);
@@ -298,14 +305,18 @@ TEST_F(FrameStep, AllSettingsZeroBodyStaysPut) {
 }
 
 // An unbound action (code 0) is never held, even if the table's entry 0 were
-// set: every held action is unbound here, so all phases run plainly.
+// set: every held action is unbound here, so the command is empty and all
+// phases run plainly. (The key-to-command table is in test_command.cpp.)
 TEST_F(FrameStep, UnboundActionsAreNeverHeld) {
-    Bindings = TKeyBindings{};
+    std::array<bool, 256> KeyState{};
     KeyState[0] = true;
-    Player.Velocity = TVector3f{1, 0, 0};
-    EXPECT_TRUE(Run());                            // collision ran (CH_ClPON not held)
-    EXPECT_NEAR(Player.Position.X, 1, 1e-6);       // Integrate ran (ST_INAIR not held)
-    EXPECT_NEAR(Player.Velocity.X, 0.5, 1e-6);     // velocity kept (ST_NPNUL), friction applied
+    Command = CommandFromKeys(KeyState, KeyBindings{});
+    Player.Velocity = Vec3f{1, 0, 0};
+    EXPECT_TRUE(Run());                            // collision ran (NoCollision not held)
+    EXPECT_NEAR(Player.Position.X, 1, 1e-6);       // Integrate ran (Freeze not held)
+    EXPECT_NEAR(Player.Velocity.X, 0.5, 1e-6);     // velocity kept (Stop), friction applied
 }
 
 }  // namespace
+
+}  // namespace vx

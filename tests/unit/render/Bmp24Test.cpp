@@ -1,4 +1,5 @@
-// The raw 24-bit BMP path: LoadBMP24 and LoadFromBMP24 with its upload.
+// The raw 24-bit BMP path: LoadBMP24, the upload of what it decodes
+// (UploadBmp24), and how a level load reports a texture that is not one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,9 +7,12 @@
 
 #include "platform/base/error.h"
 #include "render/GlApi.h"
-#include "render/TextureGL.h"
+#include "render/GlTexture.h"
+#include "scene/Level.h"
 #include "GlRecorder.h"
 #include "TestFiles.h"
+
+namespace vx {
 
 namespace {
 
@@ -48,10 +52,21 @@ std::vector<uint8_t> Plain24(int width, int height, bool topDown = false) {
     return MakeBmpFile(h, StoredRows(width, height, topDown));
 }
 
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
+// A surface texture as the program loads it: decoded, then uploaded.
+void LoadAndUpload(const GlApi& gl, GlTexture& tex, const std::string& file, int32_t mag,
+                   int32_t min) {
+    const Bmp24 image = LoadBMP24(file);
+    tex.UploadBmp24(gl, image, mag, min);
+}
+
+// Loads a level (no meshes) whose one surface texture is the file name
+// (relative to dir); returns the paths reported as invalid textures.
+std::vector<std::string> LoadLevelWithTexture(const TempDir& dir, const std::string& name) {
+    const std::string scene = dir.Write("t.gms", "1\n" + name + "\n");
+    std::vector<std::string> invalid;
+    Level level;
+    level.LoadFromFile(scene, [&invalid](const std::string& path) { invalid.push_back(path); });
+    return invalid;
 }
 
 class Bmp24Test : public ::testing::Test {
@@ -78,8 +93,8 @@ TEST_F(Bmp24Test, EveryRowRemainderArrivesUprightInRgb) {
             ASSERT_EQ(bmp.Data.size(), Stride(width) * kRows);
 
             GlRecorder::Reset();
-            TTextureGL tex;
-            tex.LoadFromBMP24(gl, file, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR);
+            GlTexture tex;
+            LoadAndUpload(gl, tex, file, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR);
             ASSERT_EQ(GlRecorder::Uploads().size(), 1u);
             const GlRecorder::Upload& up = GlRecorder::Uploads()[0];
             EXPECT_EQ(up.Alignment, 4);
@@ -105,8 +120,8 @@ TEST_F(Bmp24Test, Picture64x64UploadsWithMagBeforeMin) {
     data[2] = 3;
     const std::string file = dir.Write("t64.bmp", MakeBmpFile(h, data));
 
-    TTextureGL tex;
-    tex.LoadFromBMP24(gl, file, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR);
+    GlTexture tex;
+    LoadAndUpload(gl, tex, file, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(GlRecorder::Calls(), (std::vector<std::string>{
                                        "GenTextures(1)",
                                        "BindTexture(0x0DE1,1)",
@@ -160,7 +175,8 @@ TEST_F(Bmp24Test, PixelDataIsTakenFromTheHeaderOffset) {
 }
 
 // Files that are BMPs but not uncompressed 24-bit ones, and files that are
-// not BMPs: one "Invalid Bitmap" box, no texture, the caller carries on.
+// not BMPs: the level load reports the texture once (the program shows its
+// "Invalid Bitmap" box then) and carries on; no texture is made.
 TEST_F(Bmp24Test, NotAn24BitBmpShowsInvalidBitmapOnce) {
     auto with = [](auto change) {
         BmpHeader h;
@@ -186,19 +202,21 @@ TEST_F(Bmp24Test, NotAn24BitBmpShowsInvalidBitmapOnce) {
         const std::string file = dir.Write("n.bmp", MakeBmpFile(c.header, StoredRows(2, 2, false)));
         EXPECT_FALSE(vx::LoadBMP24(file).Valid);
 
+        std::vector<std::string> invalid;
+        EXPECT_NO_THROW(invalid = LoadLevelWithTexture(dir, "n.bmp"));
+        EXPECT_EQ(invalid, std::vector<std::string>{dir.File("n.bmp")});
+
         GlRecorder::Reset();
-        TTextureGL tex;
-        testing::internal::CaptureStderr();
-        tex.LoadFromBMP24(gl, file, gl::LINEAR, gl::LINEAR);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Count(err, "Invalid Bitmap"), 1) << err;
+        GlTexture tex;
+        LoadAndUpload(gl, tex, file, gl::LINEAR, gl::LINEAR);
         EXPECT_TRUE(GlRecorder::Calls().empty());
         EXPECT_EQ(tex.TexName, 0u);
     }
 }
 
 // Files that cannot be read as far as their headers promise: an error with
-// the user's words, no box, no texture, nothing read outside the data.
+// the user's words (the level load too), no invalid-texture report, no
+// texture, nothing read outside the data.
 TEST_F(Bmp24Test, UnreadableFilesRaiseClearErrors) {
     auto header = [](int32_t w, int32_t hgt) {
         BmpHeader h;
@@ -265,11 +283,19 @@ TEST_F(Bmp24Test, UnreadableFilesRaiseClearErrors) {
             EXPECT_EQ(e.code(), c.code);
         }
 
+        std::vector<std::string> invalid;
+        try {
+            invalid = LoadLevelWithTexture(dir, "e.bmp");
+            ADD_FAILURE() << "no error from the level load";
+        } catch (const vx::VxError& e) {
+            EXPECT_EQ(e.what(), c.text);
+            EXPECT_EQ(e.code(), c.code);
+        }
+        EXPECT_TRUE(invalid.empty());
+
         GlRecorder::Reset();
-        TTextureGL tex;
-        testing::internal::CaptureStderr();
-        EXPECT_THROW(tex.LoadFromBMP24(gl, p, gl::LINEAR, gl::LINEAR), vx::VxError);
-        EXPECT_EQ(Count(testing::internal::GetCapturedStderr(), "Invalid Bitmap"), 0);
+        GlTexture tex;
+        EXPECT_THROW(LoadAndUpload(gl, tex, p, gl::LINEAR, gl::LINEAR), vx::VxError);
         EXPECT_TRUE(GlRecorder::Calls().empty());
         EXPECT_EQ(tex.TexName, 0u);
     }
@@ -291,3 +317,5 @@ TEST_F(Bmp24Test, BackslashNamesOpenAndAppearMappedInMessages) {
 }
 
 }  // namespace
+
+}  // namespace vx

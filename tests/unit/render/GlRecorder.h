@@ -38,6 +38,8 @@
 
 #include "render/GlApi.h"
 
+namespace vx {
+
 class GlRecorder {
 public:
     struct Upload {
@@ -290,3 +292,5 @@ private:
         return buf;
     }
 };
+
+}  // namespace vx

@@ -1,5 +1,5 @@
-// Lightmap baking: the image and coordinates of one triangle, its upload, and
-// the per-mesh loop.
+// Lightmap baking: the image and coordinates of one triangle, its upload by
+// the level renderer, and the per-mesh loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,23 +9,29 @@
 
 #include "platform/base/error.h"
 #include "render/GlApi.h"
-#include "render/Lightmap.h"
-#include "render/TextureGL.h"
-#include "render/ligths.h"
+#include "lighting/Lightmap.h"
+#include "lighting/Lights.h"
+#include "lighting/MeshLightmaps.h"
+#include "reference/Reference.h"
+#include "render/GlTexture.h"
+#include "render/LevelRenderer.h"
+#include "scene/Level.h"
 #include "scene/Mesh.h"
 #include "GlRecorder.h"
+
+namespace vx {
 
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct Light {
-    TVector3f Position;
+    Vec3f Position;
     float Intensity, Falloff;
 };
 
-TGLligths MakeLights(const std::vector<Light>& list) {
-    TGLligths l;
+LightList MakeLights(const std::vector<Light>& list) {
+    LightList l;
     l.Count = uint16_t(list.size());
     for (const Light& x : list) {
         l.Positions.push_back(x.Position);
@@ -44,10 +50,10 @@ int Texel(const vx::LightmapImage& img, int x, int y) {
     return img.Texels[at];
 }
 
-const TVector3f kUp{0, 0, 1};
-const TVector3f kNaNNormal{kNaN, kNaN, kNaN};
+const Vec3f kUp{0, 0, 1};
+const Vec3f kNaNNormal{kNaN, kNaN, kNaN};
 // The worked example: base P1 P2 of 8 texels, height 3, foot 4.
-const TVector3f A{0, 0, 0}, B{64, 0, 0}, C{32, 24, 0};
+const Vec3f A{0, 0, 0}, B{64, 0, 0}, C{32, 24, 0};
 const Light kFront{{8, 8, 10}, 200, 1};
 const Light kBehind{{8, 8, -10}, 200, 1};
 
@@ -61,7 +67,7 @@ struct TexelCheck {
 };
 struct BakeCase {
     const char* Name;
-    TVector3f P1, P2, P3, Normal;
+    Vec3f P1, P2, P3, Normal;
     float TexelSize;
     std::vector<Light> Lights;
     int Width, Height;
@@ -117,7 +123,7 @@ TEST(LightmapTest, BakesSizesCoordinatesAndTexels) {
     };
     for (const BakeCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TGLligths lights = MakeLights(c.Lights);
+        const LightList lights = MakeLights(c.Lights);
         const vx::LightmapImage img =
             vx::BakeLightmapImage(lights, c.P1, c.P2, c.P3, c.Normal, c.TexelSize);
         ASSERT_EQ(img.Width, c.Width);
@@ -144,7 +150,7 @@ TEST(LightmapTest, BakesSizesCoordinatesAndTexels) {
 TEST(LightmapTest, OversizedTrianglesAreRefusedWithTheirMeasures) {
     struct Case {
         const char* name;
-        TVector3f p2, p3;
+        Vec3f p2, p3;
         float texelSize;
         std::string text;
     };
@@ -173,11 +179,37 @@ protected:
     GlApi gl = GlRecorder::Api();
 };
 
-TEST_F(BakeUploadTest, BakeLightmapUploadsTheImageWithItsFilters) {
-    TTextureGL tex;
-    TTexCoord2f c1, c2, c3;
-    const TGLligths lights = MakeLights({kFront});
-    tex.BakeLightmap(gl, lights, c1, c2, c3, A, B, C, kUp, 8, gl::LINEAR, gl::NEAREST);
+Mesh TwoTriangleMesh() {
+    Mesh m;
+    m.VertexCount = 3;
+    m.Vertices = {A, B, C};
+    m.TriangleCount = 2;
+    TriangleIndices f0, f1;
+    f0.I[0] = 0; f0.I[1] = 1; f0.I[2] = 2;
+    f1.I[0] = 2; f1.I[1] = 0; f1.I[2] = 1;  // the same triangle from its third corner
+    m.Faces = {f0, f1};
+    m.FaceNormals = {kUp, kUp};
+    return m;
+}
+
+// A level of the one mesh, its lightmaps drawn a texture each.
+Level LevelOf(const Mesh& mesh) {
+    Level level;
+    level.MeshCount = 1;
+    level.Meshes = {mesh};
+    level.MeshTextureIndexes = {0};
+    return level;
+}
+
+// The renderer keeps a baked lightmap's size and coordinates and uploads it
+// with the filters given.
+TEST_F(BakeUploadTest, AddLightmapUploadsTheImageWithItsFilters) {
+    const Level level = LevelOf(TwoTriangleMesh());
+    LevelRenderer renderer;
+    renderer.BeginLightmaps(level, /*UseAtlas*/ false);
+    const LightList lights = MakeLights({kFront});
+    const vx::LightmapImage img = vx::BakeLightmapImage(lights, A, B, C, kUp, 8);
+    renderer.AddLightmap(gl, 0, 0, img, gl::LINEAR, gl::NEAREST);
     EXPECT_EQ(GlRecorder::Calls(), (std::vector<std::string>{
                                        "GenTextures(1)", "BindTexture(0x0DE1,1)",
                                        "TexParameteri(0x0DE1,0x2800,0x2601)",
@@ -185,13 +217,14 @@ TEST_F(BakeUploadTest, BakeLightmapUploadsTheImageWithItsFilters) {
                                        "PixelStorei(0x0CF5,1)",
                                        "Build2DMipmaps(0x0DE1,3,16,16,0x1907,0x1401)",
                                        "PixelStorei(0x0CF5,4)"}));
+    const GlTexture& tex = renderer.LightmapTexture(0, 0);
     EXPECT_EQ(tex.TexName, 1u);
     EXPECT_EQ(tex.Width, 16);
     EXPECT_EQ(tex.Height, 16);
-    EXPECT_EQ(c1.U, 0.1875f);
-    EXPECT_EQ(c2.U, 0.6875f);
-    EXPECT_EQ(c3.V, 0.375f);
-    const vx::LightmapImage img = vx::BakeLightmapImage(lights, A, B, C, kUp, 8);
+    const TriangleTexCoords& c = renderer.LightmapCoords(0, 0);
+    EXPECT_EQ(c[0].U, 0.1875f);
+    EXPECT_EQ(c[1].U, 0.6875f);
+    EXPECT_EQ(c[2].V, 0.375f);
     EXPECT_EQ(GlRecorder::Uploads().at(0).Bytes, img.Texels);
     EXPECT_EQ(GlRecorder::Uploads()[0].At(11, 3, 0), 202);
 }
@@ -199,9 +232,11 @@ TEST_F(BakeUploadTest, BakeLightmapUploadsTheImageWithItsFilters) {
 // Rows of 6 bytes go up with alignment 1; with the default 4 OpenGL would read
 // 14 bytes of a 12-byte image.
 TEST_F(BakeUploadTest, WidthTwoLightmapUploadsWithAlignmentOne) {
-    TTextureGL tex;
-    TTexCoord2f c1, c2, c3;
-    tex.BakeLightmap(gl, MakeLights({}), c1, c2, c3, A, B, C, kUp, -8, gl::LINEAR, gl::LINEAR);
+    const Level level = LevelOf(TwoTriangleMesh());
+    LevelRenderer renderer;
+    renderer.BeginLightmaps(level, /*UseAtlas*/ false);
+    const vx::LightmapImage img = vx::BakeLightmapImage(MakeLights({}), A, B, C, kUp, -8);
+    renderer.AddLightmap(gl, 0, 0, img, gl::LINEAR, gl::LINEAR);
     EXPECT_EQ(GlRecorder::CallsStartingWith("PixelStorei"),
               (std::vector<std::string>{"PixelStorei(0x0CF5,1)", "PixelStorei(0x0CF5,4)"}));
     const GlRecorder::Upload& up = GlRecorder::Uploads().at(0);
@@ -212,71 +247,70 @@ TEST_F(BakeUploadTest, WidthTwoLightmapUploadsWithAlignmentOne) {
     EXPECT_EQ(GlRecorder::UnpackAlignment(), 4);
 }
 
-TGLMesh1 TwoTriangleMesh() {
-    TGLMesh1 m;
-    m.VertexCount = 3;
-    m.Vertices = {A, B, C};
-    m.TriangleCount = 2;
-    TTriIndex f0, f1;
-    f0.I[0] = 0; f0.I[1] = 1; f0.I[2] = 2;
-    f1.I[0] = 2; f1.I[1] = 0; f1.I[2] = 1;  // the same triangle from its third corner
-    m.Faces = {f0, f1};
-    m.FaceNormals = {kUp, kUp};
-    return m;
-}
-
-TEST_F(BakeUploadTest, BuildLightmapsBakesEveryTriangleInCornerOrder) {
-    TGLMesh1 mesh = TwoTriangleMesh();
-    const TGLligths lights = MakeLights({kFront});
+TEST_F(BakeUploadTest, BakeMeshLightmapsBakesEveryTriangleInCornerOrder) {
+    const Level level = LevelOf(TwoTriangleMesh());
+    const Mesh& mesh = level.Meshes[0];
+    LevelRenderer renderer;
+    renderer.BeginLightmaps(level, /*UseAtlas*/ false);
+    const LightList lights = MakeLights({kFront});
     struct Seen {
         int32_t triangle;
-        bool ownTexture;
         uint16_t width, height;
         int texel;
     };
     std::vector<Seen> seen;
-    mesh.BuildLightmaps(lights, gl::LINEAR, 8, gl::NEAREST,
-                        [&](int32_t i, const vx::LightmapImage& img, TTextureGL& tex) {
-                            seen.push_back({i, &tex == &mesh.LightmapTextures[std::size_t(i)],
-                                            tex.Width, tex.Height, Texel(img, 4, 4)});
-                            tex.UploadRGB(gl, img.Texels.data(), img.Width, img.Height,
-                                          gl::LINEAR, gl::NEAREST);
-                        });
+    vx::BakeMeshLightmaps(mesh, lights, 8, [&](int32_t i, const vx::LightmapImage& img) {
+        seen.push_back({i, img.Width, img.Height, Texel(img, 4, 4)});
+        renderer.AddLightmap(gl, 0, std::size_t(i), img, gl::LINEAR, gl::NEAREST);
+    });
     ASSERT_EQ(seen.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(seen[i].triangle, i);
-        EXPECT_TRUE(seen[i].ownTexture);
         EXPECT_EQ(seen[i].width, 16);
         EXPECT_EQ(seen[i].height, 16);
         EXPECT_EQ(seen[i].texel, 250);
-        EXPECT_EQ(mesh.LightmapTextures[i].TexName, uint32_t(i + 1));
+        // Each triangle's lightmap went into a texture of its own.
+        const GlTexture& tex = renderer.LightmapTexture(0, std::size_t(i));
+        EXPECT_EQ(tex.TexName, uint32_t(i + 1));
+        EXPECT_EQ(tex.Width, 16);
+        EXPECT_EQ(tex.Height, 16);
     }
-    ASSERT_EQ(mesh.LightmapCoords.size(), 2u);
-    const TLightmapCoords& k0 = mesh.LightmapCoords[0];
+    const TriangleTexCoords& k0 = renderer.LightmapCoords(0, 0);
     EXPECT_EQ(k0[0].U, 0.1875f);
     EXPECT_EQ(k0[1].U, 0.6875f);
     EXPECT_EQ(k0[2].U, 0.4375f);
     EXPECT_EQ(k0[2].V, 0.375f);
     // Corners C, A, B: the base is still A..B, so C (the first corner) sits
     // at the apex.
-    const TLightmapCoords& k1 = mesh.LightmapCoords[1];
+    const TriangleTexCoords& k1 = renderer.LightmapCoords(0, 1);
     EXPECT_EQ(k1[0].U, 0.4375f);
     EXPECT_EQ(k1[0].V, 0.375f);
     EXPECT_EQ(k1[1].U, 0.1875f);
     EXPECT_EQ(k1[2].U, 0.6875f);
 }
 
-TEST_F(BakeUploadTest, BuildLightmapsOfAnEmptyMeshEmptiesBothArrays) {
-    TGLMesh1 mesh;
-    mesh.LightmapTextures.resize(3);
-    mesh.LightmapCoords.resize(3);
+// An empty mesh: nothing baked, nothing uploaded; the renderer, begun again
+// for the emptied level after a bake of its triangles, draws nothing of them.
+TEST_F(BakeUploadTest, BakeMeshLightmapsOfAnEmptyMeshBakesNothing) {
+    Level level = LevelOf(TwoTriangleMesh());
+    LevelRenderer renderer;
+    renderer.BeginLightmaps(level, /*UseAtlas*/ false);
+    for (std::size_t i = 0; i < 2; ++i)
+        renderer.AddLightmap(gl, 0, i, vx::BakeLightmapImage(MakeLights({}), A, B, C, kUp, 8),
+                             gl::LINEAR, gl::LINEAR);
+    level.Meshes[0] = Mesh{};
+    GlRecorder::Reset();
+    renderer.BeginLightmaps(level, /*UseAtlas*/ false);
     int calls = 0;
-    mesh.BuildLightmaps(MakeLights({kFront}), gl::LINEAR, 8, gl::LINEAR,
-                        [&](int32_t, const vx::LightmapImage&, TTextureGL&) { ++calls; });
+    vx::BakeMeshLightmaps(level.Meshes[0], MakeLights({kFront}), 8,
+                          [&](int32_t, const vx::LightmapImage&) { ++calls; });
+    renderer.FinishLightmaps(gl, level, gl::LINEAR, gl::LINEAR);
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(mesh.LightmapTextures.empty());
-    EXPECT_TRUE(mesh.LightmapCoords.empty());
+    EXPECT_TRUE(GlRecorder::Calls().empty());
+    renderer.Draw(gl, level, /*Lightmaps*/ true, /*Textures*/ false);
     EXPECT_TRUE(GlRecorder::Calls().empty());
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace vx {
+
 class TempDir {
 public:
     TempDir() {
@@ -86,3 +88,5 @@ inline std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+}  // namespace vx

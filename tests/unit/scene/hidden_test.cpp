@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "scene/Multimesh.h"
+#include "scene/Level.h"
 #include "tests/unit/scene/SceneTestUtil.h"
+
+namespace vx {
 
 namespace {
 
@@ -16,29 +18,29 @@ using scenetest::MakeCube;
 using scenetest::MakeMesh;
 using scenetest::Tri;
 
-TGLMultiMesh1 SceneOf(std::vector<TGLMesh1> meshes) {
-    TGLMultiMesh1 scene;
+Level SceneOf(std::vector<Mesh> meshes) {
+    Level scene;
     scene.MeshCount = static_cast<uint16_t>(meshes.size());
     scene.Meshes = std::move(meshes);
     scene.MeshTextureIndexes.assign(scene.Meshes.size(), 0);
     return scene;
 }
 
-std::vector<int32_t> Counts(const TGLMultiMesh1& scene) {
+std::vector<int32_t> Counts(const Level& scene) {
     std::vector<int32_t> c;
     for (const auto& m : scene.Meshes) c.push_back(m.TriangleCount);
     return c;
 }
 
 TEST(ContainsPoint, Table) {
-    const TGLMesh1 cube = MakeCube({0, 0, 0}, {1, 1, 1});
-    const TGLMesh1 floor = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-    const TGLMesh1 none = MakeMesh({{0, 0, 0}}, {});
-    const TGLMesh1 flat = MakeMesh({{0, 0, 0}, {1, 0, 0}}, {{0, 1, 1}});  // NaN normal
+    const Mesh cube = MakeCube({0, 0, 0}, {1, 1, 1});
+    const Mesh floor = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    const Mesh none = MakeMesh({{0, 0, 0}}, {});
+    const Mesh flat = MakeMesh({{0, 0, 0}, {1, 0, 0}}, {{0, 1, 1}});  // NaN normal
     struct Case {
         const char* name;
-        const TGLMesh1* mesh;
-        TVector3f point;
+        const Mesh* mesh;
+        Vec3f point;
         bool expected;
     };
     const std::vector<Case> cases = {
@@ -56,11 +58,11 @@ TEST(ContainsPoint, Table) {
 }
 
 TEST(RemoveHiddenTriangles, WhichTrianglesGo) {
-    const TGLMesh1 big = MakeCube({0, 0, 0}, {10, 10, 10});
-    const TGLMesh1 small = MakeCube({4, 4, 4}, {6, 6, 6});
+    const Mesh big = MakeCube({0, 0, 0}, {10, 10, 10});
+    const Mesh small = MakeCube({4, 4, 4}, {6, 6, 6});
     struct Case {
         const char* name;
-        std::vector<TGLMesh1> meshes;
+        std::vector<Mesh> meshes;
         std::vector<int32_t> kept;
     };
     const std::vector<Case> cases = {
@@ -97,7 +99,7 @@ TEST(RemoveHiddenTriangles, WhichTrianglesGo) {
          {1, 1}},
     };
     for (const auto& c : cases) {
-        TGLMultiMesh1 scene = SceneOf(c.meshes);
+        Level scene = SceneOf(c.meshes);
         scene.RemoveHiddenTriangles();
         EXPECT_EQ(Counts(scene), c.kept) << c.name;
         for (const auto& m : scene.Meshes) {
@@ -110,20 +112,20 @@ TEST(RemoveHiddenTriangles, WhichTrianglesGo) {
 }
 
 TEST(RemoveHiddenTriangles, SharedFaceIsTheOneDropped) {
-    TGLMultiMesh1 scene =
+    Level scene =
         SceneOf({MakeCube({0, 0, 0}, {1, 1, 1}), MakeCube({1, 0, 0}, {2, 1, 1})});
     scene.RemoveHiddenTriangles();
     const float facing[2] = {1, -1};  // the first cube's +X face, the second's -X face
     for (int i = 0; i < 2; ++i)
-        for (const TVector3f& n : scene.Meshes[i].FaceNormals) EXPECT_NE(n.X, facing[i]);
+        for (const Vec3f& n : scene.Meshes[i].FaceNormals) EXPECT_NE(n.X, facing[i]);
 }
 
 TEST(RemoveHiddenTriangles, BoundsAndVertexNormalsAreKept) {
-    TGLMultiMesh1 scene =
+    Level scene =
         SceneOf({MakeCube({0, 0, 0}, {10, 10, 10}), MakeCube({4, 3, 2}, {6, 7, 8})});
-    const TGLMesh1 before = scene.Meshes[1];
+    const Mesh before = scene.Meshes[1];
     scene.RemoveHiddenTriangles();
-    const TGLMesh1& after = scene.Meshes[1];
+    const Mesh& after = scene.Meshes[1];
     ASSERT_EQ(after.TriangleCount, 0);
     EXPECT_EQ(after.MaxX, before.MaxX);
     EXPECT_EQ(after.MaxY, before.MaxY);
@@ -144,8 +146,8 @@ TEST(RemoveHiddenTriangles, BoundsAndVertexNormalsAreKept) {
 // Mesh B of a pattern: 'D' is a triangle wholly inside the cube [0,10]^3,
 // 'K' one with a corner outside. Triangle t uses vertices 3t..3t+2 only, so
 // every remaining triangle tells which one it was.
-TGLMesh1 PatternMesh(const std::string& pattern) {
-    std::vector<TVector3f> v;
+Mesh PatternMesh(const std::string& pattern) {
+    std::vector<Vec3f> v;
     std::vector<Tri> faces;
     for (size_t t = 0; t < pattern.size(); ++t) {
         const float y = 1 + float(t % 8);
@@ -170,9 +172,9 @@ TEST(RemoveHiddenTriangles, DeleteWalkSkipsNothing) {
 
     for (const auto& pattern : all) {
         const std::string label = pattern.size() > 20 ? "70003 triangles" : pattern;
-        TGLMultiMesh1 scene = SceneOf({MakeCube({0, 0, 0}, {10, 10, 10}), PatternMesh(pattern)});
+        Level scene = SceneOf({MakeCube({0, 0, 0}, {10, 10, 10}), PatternMesh(pattern)});
         scene.RemoveHiddenTriangles();
-        const TGLMesh1& m = scene.Meshes[1];
+        const Mesh& m = scene.Meshes[1];
         std::vector<int32_t> kept;
         for (int32_t t = 0; t < m.TriangleCount; ++t) kept.push_back(m.Faces[t][0] / 3);
         std::sort(kept.begin(), kept.end());
@@ -184,3 +186,5 @@ TEST(RemoveHiddenTriangles, DeleteWalkSkipsNothing) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -1,4 +1,4 @@
-// TGLMesh1: the mesh block reader, its rejections, the derived data, and the
+// Mesh: the mesh block reader, its rejections, the derived data, and the
 // editing operations.
 #include <gtest/gtest.h>
 
@@ -12,19 +12,21 @@
 #include "scene/Mesh.h"
 #include "tests/unit/scene/SceneTestUtil.h"
 
+namespace vx {
+
 namespace {
 
 using scenetest::MakeMesh;
 using scenetest::ReadMesh;
 using scenetest::Tri;
 
-void ExpectVec(const TVector3f& v, float x, float y, float z, const std::string& what = "") {
+void ExpectVec(const Vec3f& v, float x, float y, float z, const std::string& what = "") {
     EXPECT_EQ(v.X, x) << what;
     EXPECT_EQ(v.Y, y) << what;
     EXPECT_EQ(v.Z, z) << what;
 }
 
-bool AllNaN(const TVector3f& v) { return std::isnan(v.X) && std::isnan(v.Y) && std::isnan(v.Z); }
+bool AllNaN(const Vec3f& v) { return std::isnan(v.X) && std::isnan(v.Y) && std::isnan(v.Z); }
 
 // A textured triangle with two texture coordinates and one colour; the text
 // after the closing line must stay unread.
@@ -47,7 +49,7 @@ const char* const kTriangleBlock =
 
 TEST(MeshReadFromText, ReadsEveryFieldAndStopsAfterTheClosingLine) {
     vx::TextReader reader = vx::TextReader::FromString(kTriangleBlock, "t.gms");
-    TGLMesh1 mesh;
+    Mesh mesh;
     mesh.ReadFromText(reader);
     EXPECT_EQ(reader.ReadInteger(), 77);
 
@@ -74,12 +76,11 @@ TEST(MeshReadFromText, ReadsEveryFieldAndStopsAfterTheClosingLine) {
     EXPECT_EQ(mesh.FaceColors[0][2], 0);
     ASSERT_EQ(mesh.KeepFlags.size(), 1u);
     EXPECT_EQ(mesh.KeepFlags[0], 0);
-    EXPECT_TRUE(mesh.LightmapCoords.empty());
-    EXPECT_TRUE(mesh.LightmapTextures.empty());
+    // Lightmaps are no part of a mesh: the renderer keeps them.
 
     // Derived data: the face normal of the three corners in file order,
     // every vertex normal equal to it, one corner per vertex, bounds.
-    const TVector3f n = mesh.FaceNormals[0];
+    const Vec3f n = mesh.FaceNormals[0];
     EXPECT_GT(n.Z, 0);
     for (int v = 0; v < 3; ++v) {
         ExpectVec(mesh.VertexNormals[v], n.X, n.Y, n.Z);
@@ -113,7 +114,7 @@ TEST(MeshReadFromText, FlagsAndMode) {
     for (const auto& c : cases) {
         const std::string text = std::string("{\n") + c.line +
                                  "\n3\n0 0 0\n1 0 0\n0 1 0\n1\n0 0\n0\n1\n1 2 3 1 1 1 1 1 1\n}\n";
-        TGLMesh1 mesh = ReadMesh(text);
+        Mesh mesh = ReadMesh(text);
         EXPECT_EQ(mesh.PerVertexNormals, c.normals) << c.line;
         EXPECT_EQ(mesh.Textured, c.textured) << c.line;
         EXPECT_EQ(mesh.PrimitiveMode, c.mode) << c.line;
@@ -134,7 +135,7 @@ TEST(MeshReadFromText, CountsOfZeroAreFollowedByTheNextCount) {
     };
     for (const auto& c : cases) {
         vx::TextReader reader = vx::TextReader::FromString(c.text, "z.gms");
-        TGLMesh1 mesh;
+        Mesh mesh;
         mesh.ReadFromText(reader);
         EXPECT_EQ(reader.ReadInteger(), 5) << c.name;
         EXPECT_EQ(mesh.VertexCount, c.vertices) << c.name;
@@ -156,7 +157,7 @@ TEST(MeshReadFromText, ValuesMaySpreadOverLinesAndExtraNumbersAreSkipped) {
         "1 2\n3 1\n1 1 1 1 1 10 11\n"
         "3 2 1 1 1 1 1 1 1 12\n"
         "}\n";
-    TGLMesh1 mesh = ReadMesh(text);
+    Mesh mesh = ReadMesh(text);
     ASSERT_EQ(mesh.TriangleCount, 2);
     // "1 0\n0" is vertex 2 spread over two lines; the next vertex line is "0 1 0".
     ExpectVec(mesh.Vertices[1], 1, 0, 0);
@@ -168,7 +169,7 @@ TEST(MeshReadFromText, ValuesMaySpreadOverLinesAndExtraNumbersAreSkipped) {
 }
 
 TEST(MeshReadFromText, BoundsTakeTheFirstVertexAtEachExtreme) {
-    TGLMesh1 mesh = MakeMesh({{5, 0, 1}, {1, 7, 1}, {5, 7, -3}, {5, -2, -3}, {1, 1, 1}}, {});
+    Mesh mesh = MakeMesh({{5, 0, 1}, {1, 7, 1}, {5, 7, -3}, {5, -2, -3}, {1, 1, 1}}, {});
     EXPECT_EQ(mesh.MaxX, 5);
     EXPECT_EQ(mesh.MaxXIndex, 0);  // vertex 0 holds it: index 0
     EXPECT_EQ(mesh.MaxY, 7);
@@ -185,7 +186,7 @@ TEST(MeshReadFromText, BoundsTakeTheFirstVertexAtEachExtreme) {
 
 TEST(MeshReadFromText, NoVerticesGiveZeroBounds) {
     // A mesh that held bounds before reads an empty block.
-    TGLMesh1 mesh = MakeMesh({{9, 9, 9}, {-9, -9, -9}}, {});
+    Mesh mesh = MakeMesh({{9, 9, 9}, {-9, -9, -9}}, {});
     EXPECT_EQ(mesh.MinXIndex, 1);
     vx::TextReader reader = vx::TextReader::FromString("{\n0 0 4\n0\n0\n0\n0\n}\n");
     mesh.ReadFromText(reader);
@@ -198,7 +199,7 @@ TEST(MeshReadFromText, NoVerticesGiveZeroBounds) {
 
 TEST(MeshReadFromText, UnusedVertexAndZeroAreaTriangle) {
     // Vertex 4 is unused; triangle 2 names vertex 1 twice (zero area).
-    TGLMesh1 mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {{0, 1, 2}, {0, 0, 1}});
+    Mesh mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {{0, 1, 2}, {0, 0, 1}});
     ExpectVec(mesh.FaceNormals[0], 0, 0, 1);
     EXPECT_TRUE(AllNaN(mesh.FaceNormals[1]));
     // The NaN normal flows into the vertex normals of the corners that use it.
@@ -213,7 +214,7 @@ TEST(MeshReadFromText, UnusedVertexAndZeroAreaTriangle) {
 
 TEST(MeshReadFromText, VertexNormalIsThePlainAverage) {
     // Vertex 0 is a corner of an upward and a sideways triangle.
-    TGLMesh1 mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}});
+    Mesh mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}});
     ExpectVec(mesh.FaceNormals[1], 1, 0, 0);
     ExpectVec(mesh.VertexNormals[0], 0.5f, 0, 0.5f);  // not renormalised
     EXPECT_EQ(mesh.VertexMarks[0], 2);
@@ -223,7 +224,7 @@ TEST(MeshReadFromText, ManyCornersAverageTrulyAndMarksSaturate) {
     for (int corners : {254, 255, 256, 300, 511, 512}) {
         // The same upward triangle repeated: the average must stay (0, 0, 1).
         std::vector<Tri> faces(static_cast<size_t>(corners), Tri{0, 1, 2});
-        TGLMesh1 mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, faces);
+        Mesh mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, faces);
         ExpectVec(mesh.VertexNormals[0], 0, 0, 1, std::to_string(corners));
         EXPECT_EQ(mesh.VertexMarks[0], corners > 255 ? 255 : corners) << corners;
     }
@@ -232,7 +233,7 @@ TEST(MeshReadFromText, ManyCornersAverageTrulyAndMarksSaturate) {
 TEST(MeshReadFromText, LateEndOfFileReadsZeros) {
     // Counts larger than the file holds: arrays are sized from the counts
     // and the missing values read as zeros.
-    TGLMesh1 mesh = ReadMesh("{\n1 1 4\n1000\n1 2 3\n");
+    Mesh mesh = ReadMesh("{\n1 1 4\n1000\n1 2 3\n");
     EXPECT_EQ(mesh.VertexCount, 1000);
     ExpectVec(mesh.Vertices[0], 1, 2, 3);
     ExpectVec(mesh.Vertices[999], 0, 0, 0);
@@ -285,7 +286,7 @@ TEST(MeshReadFromText, IndexChecks) {
     };
     for (const auto& c : cases) {
         vx::TextReader reader = vx::TextReader::FromString(c.text, "gms files\\VXktm1.gms");
-        TGLMesh1 mesh;
+        Mesh mesh;
         if (c.message.empty()) {
             EXPECT_NO_THROW(mesh.ReadFromText(reader)) << c.name;
             continue;
@@ -300,7 +301,7 @@ TEST(MeshReadFromText, IndexChecks) {
 }
 
 TEST(MeshReadFromText, UnusedIndicesAreStoredZeroBasedWithoutOverflow) {
-    TGLMesh1 mesh = ReadMesh(TriangleBlock("0 0 4", "1 2 3 0 -2147483648 99 1 0 -2147483648\n"));
+    Mesh mesh = ReadMesh(TriangleBlock("0 0 4", "1 2 3 0 -2147483648 99 1 0 -2147483648\n"));
     EXPECT_EQ(mesh.FaceTexCoords[0][0], -1);
     EXPECT_EQ(mesh.FaceTexCoords[0][1], INT32_MAX);  // wraps like the 32-bit field
     EXPECT_EQ(mesh.FaceTexCoords[0][2], 98);
@@ -329,7 +330,7 @@ TEST(MeshReadFromText, BadCounts) {
     };
     for (const auto& c : cases) {
         vx::TextReader reader = vx::TextReader::FromString(c.text, "bad.gms");
-        TGLMesh1 mesh;
+        Mesh mesh;
         try {
             mesh.ReadFromText(reader);
             ADD_FAILURE() << c.name << ": accepted";
@@ -345,7 +346,7 @@ TEST(MeshReadFromText, BadCounts) {
 }
 
 TEST(MeshReadFromText, ReaderErrorsEndTheBlock) {
-    TGLMesh1 mesh;
+    Mesh mesh;
     vx::TextReader reader =
         vx::TextReader::FromString(TriangleBlock("0 0 4", "1 2 q 1 1 1 1 1 1\n"), "e.gms");
     try {
@@ -360,13 +361,13 @@ TEST(MeshReadFromText, ReaderErrorsEndTheBlock) {
 TEST(MeshLoadFromFile, ReadsOneBlockAndReportsMissingFiles) {
     scenetest::TempDir dir;
     dir.Write("meshes/boll.gms", std::string(kTriangleBlock) + "junk\n");
-    TGLMesh1 mesh;
+    Mesh mesh;
     // The name as the data files write it, with a backslash.
     mesh.LoadFromFile(dir.path() + "/meshes\\boll.gms");
     EXPECT_EQ(mesh.TriangleCount, 1);
     EXPECT_EQ(mesh.VertexCount, 3);
 
-    TGLMesh1 missing;
+    Mesh missing;
     try {
         missing.LoadFromFile(dir.path() + "/meshes/none.gms");
         FAIL() << "opened a missing file";
@@ -377,7 +378,7 @@ TEST(MeshLoadFromFile, ReadsOneBlockAndReportsMissingFiles) {
 }
 
 TEST(MeshScaleTexCoords, ScalesUAndVApart) {
-    TGLMesh1 mesh = ReadMesh(kTriangleBlock);
+    Mesh mesh = ReadMesh(kTriangleBlock);
     mesh.TexCoords[1] = {3, -128};
     mesh.ScaleTexCoords(0.015625f, 0.015625f);
     EXPECT_EQ(mesh.TexCoords[0].U, 1);
@@ -391,23 +392,23 @@ TEST(MeshScaleTexCoords, ScalesUAndVApart) {
 
 // A mesh whose triangle i is identified by its first vertex index i and its
 // colour index i, with KeepFlags i % 2.
-TGLMesh1 NumberedTriangles(int32_t count) {
-    TGLMesh1 mesh;
+Mesh NumberedTriangles(int32_t count) {
+    Mesh mesh;
     mesh.VertexCount = count + 2;
     mesh.Vertices.resize(static_cast<size_t>(count) + 2);
     for (int32_t i = 0; i < count + 2; ++i) mesh.Vertices[i] = {float(i), float(i % 7), 0};
     mesh.TriangleCount = count;
     for (int32_t i = 0; i < count; ++i) {
-        mesh.Faces.push_back(TTriIndex{{i, i + 1, i + 2}});
-        mesh.FaceTexCoords.push_back(TTriIndex{{i, 0, 0}});
-        mesh.FaceColors.push_back(TTriIndex{{i, 0, 0}});
+        mesh.Faces.push_back(TriangleIndices{{i, i + 1, i + 2}});
+        mesh.FaceTexCoords.push_back(TriangleIndices{{i, 0, 0}});
+        mesh.FaceColors.push_back(TriangleIndices{{i, 0, 0}});
         mesh.FaceNormals.push_back({float(i), 0, 0});
         mesh.KeepFlags.push_back(static_cast<uint8_t>(i % 2));
     }
     return mesh;
 }
 
-void ExpectTriangleAt(const TGLMesh1& mesh, int32_t position, int32_t id) {
+void ExpectTriangleAt(const Mesh& mesh, int32_t position, int32_t id) {
     EXPECT_EQ(mesh.Faces[position][0], id) << position;
     EXPECT_EQ(mesh.Faces[position][2], id + 2) << position;
     EXPECT_EQ(mesh.FaceTexCoords[position][0], id) << position;
@@ -416,7 +417,7 @@ void ExpectTriangleAt(const TGLMesh1& mesh, int32_t position, int32_t id) {
     EXPECT_EQ(mesh.KeepFlags[position], id % 2) << position;
 }
 
-void ExpectSizes(const TGLMesh1& mesh, size_t n) {
+void ExpectSizes(const Mesh& mesh, size_t n) {
     EXPECT_EQ(mesh.TriangleCount, static_cast<int32_t>(n));
     EXPECT_EQ(mesh.Faces.size(), n);
     EXPECT_EQ(mesh.FaceTexCoords.size(), n);
@@ -442,8 +443,8 @@ TEST(MeshDeleteTriangle, MovesTheLastTriangleIntoPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TGLMesh1 mesh = NumberedTriangles(c.count);
-        const std::vector<TVector3f> vertices = mesh.Vertices;
+        Mesh mesh = NumberedTriangles(c.count);
+        const std::vector<Vec3f> vertices = mesh.Vertices;
         mesh.DeleteTriangle(c.index);
         ExpectSizes(mesh, static_cast<size_t>(c.count) - 1);
         const int32_t last = c.count - 1;
@@ -457,7 +458,7 @@ TEST(MeshDeleteTriangle, MovesTheLastTriangleIntoPlace) {
 }
 
 TEST(MeshClear, ReleasesVertexTriangleAndNormalData) {
-    TGLMesh1 mesh = ReadMesh(kTriangleBlock);
+    Mesh mesh = ReadMesh(kTriangleBlock);
     mesh.Clear();
     EXPECT_EQ(mesh.VertexCount, 0);
     EXPECT_EQ(mesh.TriangleCount, 0);
@@ -472,3 +473,5 @@ TEST(MeshClear, ReleasesVertexTriangleAndNormalData) {
 }
 
 }  // namespace
+
+}  // namespace vx

@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "geometry/types.h"
+#include "geometry/Types.h"
 
-namespace vxtest {
+namespace vx {
+
+namespace test {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -109,7 +111,7 @@ inline float F(const Json& j) { return static_cast<float>(j.get<double>()); }
 // Mesh block text of the axis-aligned box lo..hi: 8 corners (corner v has
 // x = hi when bit 0 is set, y with bit 1, z with bit 2), 12 triangles
 // counter-clockwise seen from outside, so every face normal points out.
-inline std::string BoxBlock(TVector3f lo, TVector3f hi) {
+inline std::string BoxBlock(Vec3f lo, Vec3f hi) {
     std::ostringstream s;
     s << "{\n0 0 4\n8\n";
     for (int v = 0; v < 8; ++v)
@@ -122,4 +124,6 @@ inline std::string BoxBlock(TVector3f lo, TVector3f hi) {
     return s.str();
 }
 
-}  // namespace vxtest
+}  // namespace test
+
+}  // namespace vx

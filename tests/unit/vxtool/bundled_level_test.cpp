@@ -1,7 +1,9 @@
 // The bundled level in data/ loads, bakes and runs in the tool.
 #include "VxtoolRun.h"
 
-namespace vxtest {
+namespace vx {
+
+namespace test {
 namespace {
 
 class BundledLevel : public VxtoolTest {
@@ -38,4 +40,6 @@ TEST_F(BundledLevel, ReplayRunsFiveFrames) {
 }
 
 }  // namespace
-}  // namespace vxtest
+}  // namespace test
+
+}  // namespace vx

@@ -2,7 +2,9 @@
 // the first error stopping the rest with the box text in "error".
 #include "VxtoolRun.h"
 
-namespace vxtest {
+namespace vx {
+
+namespace test {
 namespace {
 
 using ConfigCommand = VxtoolTest;
@@ -115,4 +117,6 @@ TEST_F(ConfigCommand, HelpNamesEveryCommand) {
 }
 
 }  // namespace
-}  // namespace vxtest
+}  // namespace test
+
+}  // namespace vx

@@ -1,7 +1,9 @@
 // vxtool lightmap: one triangle's lightmap, texel by texel.
 #include "VxtoolRun.h"
 
-namespace vxtest {
+namespace vx {
+
+namespace test {
 namespace {
 
 using LightmapCommand = VxtoolTest;
@@ -65,4 +67,6 @@ TEST_F(LightmapCommand, BadArguments) {
 }
 
 }  // namespace
-}  // namespace vxtest
+}  // namespace test
+
+}  // namespace vx

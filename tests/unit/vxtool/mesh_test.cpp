@@ -1,7 +1,9 @@
 // vxtool mesh: one mesh block file, every field as the reader leaves it.
 #include "VxtoolRun.h"
 
-namespace vxtest {
+namespace vx {
+
+namespace test {
 namespace {
 
 using MeshCommand = VxtoolTest;
@@ -104,4 +106,6 @@ TEST_F(MeshCommand, MissingFileIsFileNotFound) {
 }
 
 }  // namespace
-}  // namespace vxtest
+}  // namespace test
+
+}  // namespace vx

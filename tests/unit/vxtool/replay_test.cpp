@@ -4,7 +4,9 @@
 
 #include "VxtoolRun.h"
 
-namespace vxtest {
+namespace vx {
+
+namespace test {
 namespace {
 
 // A level folder: a floor box (top at z = 0), a body box of half-size 4
@@ -173,4 +175,6 @@ TEST_F(ReplayCommand, UsageErrors) {
 }
 
 }  // namespace
-}  // namespace vxtest
+}  // namespace test
+
+}  // namespace vx

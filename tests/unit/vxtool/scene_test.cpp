@@ -6,7 +6,9 @@
 #include "VxtoolRun.h"
 #include "platform/Bitmap.h"
 
-namespace vxtest {
+namespace vx {
+
+namespace test {
 namespace {
 
 using SceneCommand = VxtoolTest;
@@ -133,4 +135,6 @@ TEST_F(SceneCommand, LightmapsNeedLights) {
 }
 
 }  // namespace
-}  // namespace vxtest
+}  // namespace test
+
+}  // namespace vx

@@ -1,0 +1,80 @@
+#pragma once
+// App: the program around one World. It opens the window, runs startup as a
+// list of named steps, then the frame loop (input, physics, drawing, swap),
+// and shuts down. OpenGL is reached only through the Renderer.
+#include <cstdint>
+#include <string>
+
+#include "app/FrameStats.h"
+#include "render/GlApi.h"
+#include "render/Multitexture.h"
+#include "render/Renderer.h"
+#include "world/World.h"
+
+namespace vx {
+
+class Window;
+
+class App {
+public:
+    explicit App(Window& window);
+
+    // Runs the whole program: startup, the frame loop, shutdown. Returns the
+    // process exit status: 0 after a close, 1 when startup failed (after the
+    // error box) or the multitexture extension is missing.
+    int Run();
+
+    // Startup (Startup.cpp). Throws VxError at the failing step. Returns
+    // false when the multitexture extension is missing (the program then
+    // closes).
+    bool Startup();
+    // Frees the level, the body and the font; then the context goes and the
+    // cursor comes back.
+    void Shutdown();
+
+    // Input between frames (FrameLoop.cpp).
+    void OnKeyDown(uint16_t key) { world_.KeyDown(key); }
+    void OnKeyUp(uint16_t key) { world_.KeyUp(key); }
+    // A typed character: world commands, then the window's (quit, screenshot).
+    void OnChar(uint8_t key);
+
+    // One frame when the frame gate is open. Returns the milliseconds the
+    // loop may wait for events before the next frame is due (0: it drew).
+    uint32_t RunFrame();
+    // The window's picture as shown, into "ScrShts\scrshtN.bmp" (Screenshot.cpp).
+    void SaveScreenshot();
+
+    World& GetWorld() { return world_; }
+    const Renderer& GetRenderer() const { return renderer_; }
+
+private:
+    // Startup steps, in the order they run.
+    void OpenWindow();
+    void UploadLevelTextures();
+    void CheckLightmapLimits();
+    void BakeAndUploadLightmaps(const ProgressFn& progress);
+    bool CheckExtensions();
+    void GoFullScreen();
+    // Frame steps.
+    void MouseLook();
+    OverlayValues CurrentOverlay() const;
+    void UpdateFrameRate(uint32_t elapsed);
+
+    void CloseDown();  // Shutdown, once, then the context and cursor
+    void DestroyWindowState();
+
+    Window& window_;
+    GlApi gl_;
+    MultitextureEntryPoints multitexture_;
+    Renderer renderer_;
+    World world_;
+    bool contextReady_ = false;
+    bool closed_ = false;
+    bool closeRequested_ = false;
+    uint32_t frameTick_ = 0, lastFrameTick_ = 0, lastFpsTick_ = 0;
+    std::string fpsText_;
+    double fps_ = 0;
+    FrameStats stats_;
+};
+
+}  // namespace vx

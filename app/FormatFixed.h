@@ -1,8 +1,0 @@
-#pragma once
-#include <string>
-
-// The text of X with exactly D decimals (halves rounded away from zero, on the
-// exact binary value), a "-" for negative X even when the digits round to
-// zero, right-aligned with spaces in at least W characters (never cut).
-// Infinities give "+Inf" / "-Inf", NaN gives "Nan".
-std::string FormatFixed(double X, int W, int D);

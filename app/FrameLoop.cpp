@@ -1,0 +1,142 @@
+// The frame loop: events between frames, then one frame whenever the frame
+// gate opens: mouse look, drawing, the buffer swap, the physics step.
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/App.h"
+#include "app/FrameClock.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "platform/base/error.h"
+#include "render/FormatFixed.h"
+
+namespace vx {
+
+void App::OnChar(uint8_t key) {
+    const unsigned commands = world_.KeyPress(key);
+    if (commands & kCloseCommand) closeRequested_ = true;
+    if (commands & kScreenshotCommand) {
+        try {
+            SaveScreenshot();
+        } catch (const VxError& e) {
+            ShowErrorMessage(e.what());  // the program goes on
+        }
+    }
+}
+
+uint32_t App::RunFrame() {
+    frameTick_ = TickCount();
+    const uint32_t elapsed = TicksSince(frameTick_, lastFrameTick_);
+    if (!GateOpen(world_.FrameInterval, elapsed))
+        return MillisecondsUntilOpen(world_.FrameInterval, elapsed);
+
+    MouseLook();
+    FrameView view;
+    view.Eye = world_.Player.Position;
+    view.Heading = world_.Heading;
+    view.Pitch = world_.Pitch;
+    view.Fov = world_.Fov;
+    view.Width = window_.ClientWidth();
+    view.Height = window_.ClientHeight();
+    view.Lightmaps = world_.Video.LightmapsEnabled;
+    view.Textures = world_.Video.TexturesEnabled;
+    renderer_.DrawFrame(world_.Scene, view, CurrentOverlay());
+    window_.SwapBuffers();
+    world_.Step();
+    UpdateFrameRate(elapsed);
+    lastFrameTick_ = frameTick_;
+    return 0;
+}
+
+// The cursor's offset from the screen centre turns the view; the cursor goes
+// back to the centre.
+void App::MouseLook() {
+    const int cx = window_.ScreenWidth() / 2, cy = window_.ScreenHeight() / 2;
+    int x = cx, y = cy;
+    window_.GetCursorPos(x, y);
+    world_.MouseLook(x, y, cx, cy);
+    window_.SetCursorPos(cx, cy);
+}
+
+OverlayValues App::CurrentOverlay() const {
+    OverlayValues values;
+    values.FpsText = fpsText_;
+    values.Fov = world_.Fov;
+    values.X = world_.Player.Position.X;
+    values.Y = world_.Player.Position.Y;
+    values.Z = world_.Player.Position.Z;
+    values.Heading = world_.Heading;
+    values.Pitch = world_.Pitch;
+    values.MeshCount = world_.Scene.MeshCount;
+    values.TrianglesLoaded = world_.TrianglesLoaded;
+    values.TrianglesKept = world_.TrianglesKept;
+    return values;
+}
+
+// The frame-rate text, renewed at most every 100 ms from the last frame's
+// interval.
+void App::UpdateFrameRate(uint32_t elapsed) {
+    if (TicksSince(frameTick_, lastFpsTick_) <= 100) return;
+    fps_ = 1000.0 / double(elapsed);
+    fpsText_ = std::string(gl_.GetString(gl::RENDERER)) + " Fps: " + FormatFixed(fps_, 7, 4);
+    if (fpsText_.size() > 100) fpsText_.resize(100);
+    lastFpsTick_ = frameTick_;
+}
+
+int App::Run() {
+    // VX_FRAME_STATS=1 makes the program report its startup time and frame
+    // rate on stderr when it ends (for the benchmark scripts).
+    const bool stats = std::getenv("VX_FRAME_STATS") != nullptr;
+    // VX_BUSY_WAIT=1 polls instead of sleeping while the frame cap holds the
+    // next frame back: only for measuring what the sleep saves.
+    const bool busyWait = std::getenv("VX_BUSY_WAIT") != nullptr;
+    // VX_STRAIGHTFORWARD=1 starts up with the straightforward implementation
+    // of removal, collisions, baking and upload: the same level and picture,
+    // for measuring the fast paths (bench/startup.sh).
+    if (std::getenv("VX_STRAIGHTFORWARD")) world_.Paths = Implementation::Straightforward;
+    stats_.Start(TickCount());
+    try {
+        if (!Startup()) {
+            std::fprintf(stderr,
+                         "vxengine: OpenGL has no GL_ARB_multitexture extension (renderer: %s); "
+                         "the program cannot draw the level and ends.\n",
+                         gl_.GetString(gl::RENDERER));
+            CloseDown();
+            return 1;
+        }
+    } catch (const VxError& e) {
+        ShowErrorMessage(e.what());
+        if (contextReady_) DestroyWindowState();
+        return 1;
+    }
+
+    DeferTerminationSignals();  // the loop below closes the program on them
+    window_.Show();
+    stats_.StartupDone(TickCount());
+    WindowEvent ev;
+    uint32_t wait = 0;
+    while (!closeRequested_) {
+        // Events are handled between frames; while the gate holds the next
+        // frame back, the loop sleeps in the event wait instead of spinning.
+        bool got = wait > 0 && !busyWait ? window_.WaitEvent(ev, int(wait)) : window_.PollEvent(ev);
+        while (got) {
+            switch (ev.Type) {
+                case WindowEvent::KeyDown: OnKeyDown(ev.Key); break;
+                case WindowEvent::KeyUp: OnKeyUp(ev.Key); break;
+                case WindowEvent::KeyPress: OnChar(ev.Char); break;
+                case WindowEvent::CloseRequest: closeRequested_ = true; break;
+            }
+            if (closeRequested_) break;
+            got = window_.PollEvent(ev);
+        }
+        if (TerminationRequested()) closeRequested_ = true;
+        if (closeRequested_) break;
+        wait = RunFrame();
+        if (wait == 0) stats_.FrameDrawn(lastFrameTick_, TickCount());
+    }
+    if (stats) stats_.Print(lastFrameTick_);
+    CloseDown();
+    return 0;
+}
+
+}  // namespace vx

@@ -1,0 +1,123 @@
+// Startup and shutdown of the program, step by step. The order is the
+// program's contract: what is read, checked and shown before what (a missing
+// light list is reported before a missing body, the multitexture check comes
+// after everything is loaded).
+#include <string>
+
+#include "app/App.h"
+#include "app/StartupProgress.h"
+#include "config/VideoSettings.h"
+#include "lighting/LightmapLimits.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kCaption = "VX eNgine by Quillmar";
+
+// A surface texture that is not an uncompressed 24-bit BMP: the box, and the
+// level is drawn without it.
+void ShowInvalidBitmap(const std::string&) { ShowPlainMessage("Invalid Bitmap", "Error"); }
+
+}  // namespace
+
+App::App(Window& window) : window_(window), gl_(RealGlApi()), renderer_(gl_) {}
+
+bool App::Startup() {
+    OpenWindow();
+    StartupProgress progressLine;
+    const ProgressFn progress = [&progressLine](const char* stage, long long done, long long total) {
+        progressLine(stage, done, total);
+    };
+    LoadConfig(world_);
+    frameTick_ = lastFrameTick_ = 0;
+    renderer_.BeginUploads();
+    LoadLevel(world_, ShowInvalidBitmap, progress);
+    UploadLevelTextures();
+    CheckLightmapLimits();
+    BakeAndUploadLightmaps(progress);
+    renderer_.SetDrawState();
+    world_.Fov = 90;
+    LoadBody(world_);
+    renderer_.LoadFont(kFontFile);
+    if (!CheckExtensions()) return false;
+    renderer_.EnableTextureUnits(world_.Video);
+    GoFullScreen();
+    renderer_.EnableFaceCulling();
+    return true;
+}
+
+// The window and its OpenGL context, not shown until startup is done.
+void App::OpenWindow() {
+    window_.Create(kCaption, 632, 454);
+    contextReady_ = true;
+}
+
+// The surface textures go to OpenGL; the level keeps no pixels of them.
+void App::UploadLevelTextures() {
+    renderer_.Level().UploadSurfaceTextures(gl_, world_.Scene, world_.Video.TextureMagFilter,
+                                            world_.Video.TextureMinFilter);
+    world_.Scene.ReleaseTextureImages();
+}
+
+// Lightmaps that OpenGL or memory cannot hold, or that would take too long to
+// bake, end startup here, before a texel is baked.
+void App::CheckLightmapLimits() {
+    int32_t maxTextureSize = 0;
+    if (gl_.GetIntegerv) gl_.GetIntegerv(gl::MAX_TEXTURE_SIZE, &maxTextureSize);
+    vx::CheckLightmapLimits(world_.Scene, world_.Lights, world_.Video.LightmapTexelSize,
+                            maxTextureSize);
+}
+
+// Every triangle's lightmap, baked on all cores and uploaded here as it comes
+// (into atlas pages with ENB_ATLS, uploaded once baking is done).
+void App::BakeAndUploadLightmaps(const ProgressFn& progress) {
+    const VideoSettings& video = world_.Video;
+    const LightmapUpload upload = world_.Paths == Implementation::Straightforward
+                                      ? LightmapUpload::Glu
+                                      : LightmapUpload::Fast;
+    LevelRenderer& level = renderer_.Level();
+    level.BeginLightmaps(world_.Scene, video.AtlasEnabled);
+    BakeLightmaps(
+        world_,
+        [&](std::size_t mesh, std::size_t triangle, const LightmapImage& image) {
+            level.AddLightmap(gl_, mesh, triangle, image, video.LightmapMagFilter,
+                              video.LightmapMinFilter, upload);
+        },
+        progress);
+    level.FinishLightmaps(gl_, world_.Scene, video.LightmapMagFilter, video.LightmapMinFilter);
+}
+
+// GL_ARB_multitexture, without which the level cannot be drawn.
+bool App::CheckExtensions() {
+    return InitMultitexture(gl_, &Window::GetProcAddress, multitexture_);
+}
+
+// The window covers the screen and the cursor hides (the mouse looks around).
+void App::GoFullScreen() {
+    window_.SetSize(window_.ScreenWidth(), window_.ScreenHeight());
+    window_.ShowCursor(false);
+}
+
+void App::Shutdown() {
+    if (closed_) return;
+    closed_ = true;
+    world_.Scene.FreeMeshes();
+    renderer_.Shutdown();
+    world_.Player.Clear();
+}
+
+void App::DestroyWindowState() {
+    window_.DestroyContext();
+    RestoreDisplayMode();
+    window_.ShowCursor(true);
+}
+
+void App::CloseDown() {
+    Shutdown();
+    DestroyWindowState();
+}
+
+}  // namespace vx

@@ -1,0 +1,50 @@
+#include "config/VideoSettings.h"
+
+#include <cmath>
+
+#include "config/ConfigScan.h"
+#include "config/TextReader.h"
+
+namespace vx {
+
+namespace {
+
+// Indices into VideoKeywords.
+enum : std::size_t {
+    kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls
+};
+
+bool ReadFlag(vx::TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
+
+}  // namespace
+
+void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
+    vx::ConfigScanRules rules;
+    rules.Keywords = VideoKeywords.data();
+    rules.KeywordCount = VideoKeywords.size();
+    rules.KeywordLength = 8;
+    rules.DropSeparator = true;
+    rules.SkipMissingFile = true;
+    rules.SkipLineAfterValues = true;
+    vx::ScanConfigFile(fileName, rules, [&](std::size_t index, vx::TextReader& reader) {
+        switch (index) {
+            case kSetMagL: settings.LightmapMagFilter = reader.ReadInteger(); break;
+            case kSetMinL: settings.LightmapMinFilter = reader.ReadInteger(); break;
+            case kSetKsjL: settings.LightmapTexelSize = static_cast<float>(reader.ReadReal()); break;
+            case kEnbLgmp: settings.LightmapsEnabled = ReadFlag(reader); break;
+            case kEnbTxmp: settings.TexturesEnabled = ReadFlag(reader); break;
+            case kSetMagF: settings.TextureMagFilter = reader.ReadInteger(); break;
+            case kSetMinF: settings.TextureMinFilter = reader.ReadInteger(); break;
+            case kSetDevM:
+                for (int32_t& v : settings.DisplayMode) v = reader.ReadInteger();
+                break;
+            case kEnbAtls: settings.AtlasEnabled = ReadFlag(reader); break;
+        }
+    });
+    if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))
+        settings.LightmapTexelSize = 8;
+}
+
+void RestoreDisplayMode() {}
+
+}  // namespace vx

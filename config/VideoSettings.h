@@ -1,0 +1,44 @@
+#pragma once
+// Video settings, read from the configuration file. Filters are OpenGL filter
+// enumerants handed to OpenGL unchanged (0 too, which OpenGL rejects, leaving
+// its default filtering). No value is range-checked.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+struct VideoSettings {
+    int32_t LightmapMagFilter = 0, LightmapMinFilter = 0;  // SET_MAGL, SET_MINL
+    float LightmapTexelSize = 0;  // SET_KSJL: world units per lightmap texel; 8 after loading if 0
+    bool LightmapsEnabled = false, TexturesEnabled = false;  // ENB_LGMP, ENB_TXMP
+    int32_t TextureMagFilter = 0, TextureMinFilter = 0;      // SET_MAGF, SET_MINF
+    int32_t DisplayMode[3] = {0, 0, 0};  // SET_DEVM: read and kept, used nowhere
+    // ENB_ATLS: separate-triangle meshes drawn from packed lightmap atlas
+    // pages (one bind per page and mesh) instead of one texture per triangle.
+    bool AtlasEnabled = false;
+};
+
+// Keywords in the order they are compared.
+inline constexpr std::array<std::string_view, 9> VideoKeywords = {
+    "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP",
+    "ENB_TXMP", "SET_MAGF", "SET_MINF", "SET_DEVM",
+    "ENB_ATLS",
+};
+
+// Sets the settings whose keywords are found; others keep their value. The
+// values are integers (a real for SET_KSJL, three integers for SET_DEVM);
+// the rest of the setting's line is skipped after them. ENB_ flags are on
+// exactly when the value's low 8 bits are 1. Afterwards a LightmapTexelSize
+// of 0 (or NaN) becomes 8, also when the file is missing, which is no error.
+// Throws vx::VxError 106 for a value that does not convert; settings stored
+// before stay and the texel-size default is not applied.
+void LoadVideoSettings(const std::string& fileName, VideoSettings& settings);
+
+// Run once at shutdown. Does nothing on this platform: the program never
+// changes the display mode, so there is nothing to restore.
+void RestoreDisplayMode();
+
+}  // namespace vx

@@ -1,0 +1,110 @@
+// Decoding of uncompressed 24-bit BMP files into RGB bytes laid out for
+// upload.
+#include "image/Bmp24.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/base/error.h"
+#include "platform/base/files.h"
+
+namespace vx {
+
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::size_t kHeaderBytes = 54;  // file header + BITMAPINFOHEADER
+constexpr uint16_t kSignatureBM = 19778;  // "BM"
+// Largest side accepted: no OpenGL implementation takes more, and it keeps
+// every size product far from overflow.
+constexpr int64_t kMaxBmpSide = 32768;
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+}  // namespace
+
+Bmp24 LoadBMP24(const std::string& fileName) {
+    const std::string path = MapPath(fileName);
+    std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(fileName));
+
+    std::fseek(file.get(), 0, SEEK_END);
+    const long fileSize = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+
+    uint8_t header[kHeaderBytes];
+    if (std::fread(header, 1, kHeaderBytes, file.get()) != kHeaderBytes) ThrowIoError(100);
+
+    Bmp24 bmp;
+    const uint16_t signature = U16(header + 0);
+    const uint32_t offBits = U32(header + 10);
+    const uint32_t infoSize = U32(header + 14);
+    const int32_t width = I32(header + 18);
+    const int32_t height = I32(header + 22);
+    const uint16_t bitCount = U16(header + 28);
+    const uint32_t compression = U32(header + 30);
+
+    // Anything but an uncompressed 24-bit picture would be decoded as garbage;
+    // it takes the same way as a file that is not a BMP at all.
+    if (signature != kSignatureBM || bitCount != 24 || compression != 0 || infoSize < 40)
+        return bmp;
+
+    // A negative height marks rows stored top-down.
+    const bool topDown = height < 0;
+    const int64_t rows = topDown ? -int64_t(height) : int64_t(height);
+    if (width <= 0 || rows == 0 || width > kMaxBmpSide || rows > kMaxBmpSide)
+        throw VxError(path + ": unsupported picture size " + SizeText(width, height));
+
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    const std::size_t stride = (rowBytes + 3) / 4 * 4;
+    const std::size_t need = stride * std::size_t(rows);
+    if (need > kMaxArrayBytes)
+        throw VxError(path + ": unsupported picture size " + SizeText(width, height));
+
+    const uint64_t dataStart = offBits;
+    if (dataStart < kFileHeaderBytes + uint64_t(infoSize))
+        throw VxError(path + ": pixel data offset " + std::to_string(offBits) +
+                      " lies inside the headers");
+    if (fileSize < 0 || uint64_t(fileSize) < dataStart ||
+        uint64_t(fileSize) - dataStart < uint64_t(need))
+        throw VxError(path + ": pixel data is shorter than a " + SizeText(width, rows) +
+                      " picture needs");
+
+    std::vector<uint8_t> stored(need);
+    if (std::fseek(file.get(), long(dataStart), SEEK_SET) != 0 ||
+        std::fread(stored.data(), 1, need, file.get()) != need)
+        throw VxError(path + ": pixel data is shorter than a " + SizeText(width, rows) +
+                      " picture needs");
+    file.reset();
+
+    // Output row 0 is the picture's bottom row whichever way the file stores
+    // them; each pixel turns from blue-green-red into red-green-blue and the
+    // row padding is kept (zeroed) for the 4-byte unpack alignment.
+    bmp.Data.assign(need, 0);
+    for (int64_t r = 0; r < rows; ++r) {
+        const int64_t src = topDown ? rows - 1 - r : r;
+        const uint8_t* in = stored.data() + std::size_t(src) * stride;
+        uint8_t* out = bmp.Data.data() + std::size_t(r) * stride;
+        for (std::size_t k = 0; k < rowBytes; k += 3) {
+            out[k + 0] = in[k + 2];
+            out[k + 1] = in[k + 1];
+            out[k + 2] = in[k + 0];
+        }
+    }
+    bmp.Valid = true;
+    bmp.Width = width;
+    bmp.Height = int32_t(rows);
+    return bmp;
+}
+
+
+}  // namespace vx

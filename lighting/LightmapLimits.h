@@ -1,0 +1,32 @@
+#pragma once
+// Limits on the lightmaps of a level, checked before a single texel is baked:
+// a level whose lightmaps cannot all be made ends startup with a clear
+// message, not with a process killed for memory or a bake that never ends.
+#include <cstddef>
+#include <cstdint>
+
+namespace vx {
+
+class Level;
+class LightList;
+
+
+// Bytes that all lightmap images of a level may take together (3 a texel):
+// OpenGL keeps a copy of each, with its mipmaps.
+constexpr std::size_t kMaxLevelLightmapBytes = std::size_t(3) << 29;  // 1.5 GiB
+// Texels times lights that baking may take: each texel looks at every light.
+constexpr double kMaxLightmapWork = 68719476736.0;  // 2^36
+
+// Plans every triangle's lightmap size as baking will (TexelSize world
+// units a texel) and throws vx::VxError when
+//  - a side needs more than MaxSide texels, OpenGL's GL_MAX_TEXTURE_SIZE
+//    (0 or less: no limit but the 16-bit one), naming mesh and triangle,
+//  - all images together take more than LimitBytes ("Out of memory: ..."),
+//  - texels times lights exceed MaxWork.
+// The 16-bit limit itself ("Lightmap too large: ...") is the planner's.
+void CheckLightmapLimits(const Level& scene, const LightList& lights, float texelSize,
+                         int32_t maxSide,
+                         std::size_t limitBytes = kMaxLevelLightmapBytes,
+                         double maxWork = kMaxLightmapWork);
+
+}  // namespace vx

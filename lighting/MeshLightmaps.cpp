@@ -1,0 +1,26 @@
+#include "lighting/MeshLightmaps.h"
+
+#include "lighting/LightmapParallel.h"
+#include "lighting/Lights.h"
+#include "scene/Mesh.h"
+
+namespace vx {
+
+// Triangles are baked on worker threads with the fast baker and handed to the
+// sink here, on the calling thread, in triangle order.
+void BakeMeshLightmaps(const Mesh& mesh, const LightList& lights, float texelSize,
+                       const LightmapSink& sink) {
+    const std::size_t n = mesh.TriangleCount > 0 ? std::size_t(mesh.TriangleCount) : 0;
+    BakeInOrder(
+        n,
+        [&](std::size_t i, LightmapImage& image) {
+            const TriangleIndices& f = mesh.Faces[i];
+            BakeLightmapImageFast(image, lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]],
+                                  mesh.Vertices[f[2]], mesh.FaceNormals[i], texelSize);
+        },
+        [&](std::size_t i, LightmapImage& image) {
+            if (sink) sink(static_cast<int32_t>(i), image);
+        });
+}
+
+}  // namespace vx

@@ -1,0 +1,31 @@
+#pragma once
+// The straightforward implementations: each computes what a fast path of the
+// program computes, as plainly as it is defined. They are the reference that
+// the equivalence tests compare the fast paths with, bit for bit, and that
+// the benchmarks measure them against; the program itself runs them only
+// under VX_STRAIGHTFORWARD=1 (bench/startup.sh).
+#include "geometry/Types.h"
+#include "lighting/Lightmap.h"
+#include "lighting/MeshLightmaps.h"
+
+namespace vx {
+
+class Level;
+class LightList;
+class Mesh;
+
+// Bakes the lightmap of the triangle P1 P2 P3 with the given face normal:
+// texel by texel, light by light. Throws VxError "Lightmap too large: ..."
+// when a side needs more than 32768 texels.
+LightmapImage BakeLightmapImage(const LightList& lights, const Vec3f& p1, const Vec3f& p2,
+                                const Vec3f& p3, const Vec3f& normal, float texelSize);
+
+// BakeMeshLightmaps one triangle after the other with BakeLightmapImage.
+void BakeMeshLightmapsStraightforward(const Mesh& mesh, const LightList& lights, float texelSize,
+                                      const LightmapSink& sink);
+
+// Level::RemoveHiddenTriangles as a test of every ordered pair of meshes,
+// every triangle and every plane: leaves exactly the same meshes.
+void RemoveHiddenTrianglesScan(Level& level);
+
+}  // namespace vx

@@ -1,0 +1,199 @@
+#include "render/LevelRenderer.h"
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
+#include "lighting/Lightmap.h"
+#include "render/GlApi.h"
+#include "scene/Level.h"
+#include "scene/Mesh.h"
+
+namespace vx {
+
+namespace {
+
+// One triangle's normal and corners as both drawing paths send them: per
+// corner the surface texture coordinate (when texCoords0), the lightmap
+// coordinate (when one is given), the vertex normal (per-vertex normals) and
+// the vertex.
+void SendTriangle(const GlApi& gl, const Mesh& m, std::size_t i, bool texCoords0,
+                  const TriangleTexCoords* lightmap) {
+    gl.Normal3fv(&m.FaceNormals[i].X);
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t v = std::size_t(m.Faces[i][k]);
+        if (texCoords0)
+            gl.MultiTexCoord2fvARB(gl::TEXTURE0_ARB, &m.TexCoords[std::size_t(m.FaceTexCoords[i][k])].U);
+        if (lightmap) gl.MultiTexCoord2fvARB(gl::TEXTURE1_ARB, &(*lightmap)[k].U);
+        if (m.PerVertexNormals) gl.Normal3fv(&m.VertexNormals[v].X);
+        gl.Vertex3fv(&m.Vertices[v].X);
+    }
+}
+
+}  // namespace
+
+bool LevelRenderer::AtlasDraws(const Mesh& mesh) {
+    return mesh.PrimitiveMode == gl::TRIANGLES && mesh.Textured;
+}
+
+// --- Startup: uploads ------------------------------------------------------------
+
+void LevelRenderer::UploadSurfaceTextures(const GlApi& gl, const Level& level, int32_t magFilter,
+                                          int32_t minFilter) {
+    surfaceTextures_.assign(level.TextureImages.size(), GlTexture{});
+    for (std::size_t i = 0; i < level.TextureImages.size(); ++i)
+        surfaceTextures_[i].UploadBmp24(gl, level.TextureImages[i], magFilter, minFilter);
+}
+
+void LevelRenderer::BeginLightmaps(const Level& level, bool useAtlas) {
+    useAtlas_ = useAtlas;
+    lightmapTextures_.assign(level.Meshes.size(), {});
+    lightmapCoords_.assign(level.Meshes.size(), {});
+    for (std::size_t m = 0; m < level.Meshes.size(); ++m) {
+        const int32_t n = level.Meshes[m].TriangleCount;
+        lightmapTextures_[m].assign(n > 0 ? std::size_t(n) : 0, GlTexture{});
+        lightmapCoords_[m].assign(n > 0 ? std::size_t(n) : 0, TriangleTexCoords{});
+    }
+    batches_.assign(level.Meshes.size(), {});
+    atlasAllowed_.assign(level.Meshes.size(), false);
+    for (std::size_t m = 0; m < level.Meshes.size(); ++m)
+        atlasAllowed_[m] = useAtlas && AtlasDraws(level.Meshes[m]);
+}
+
+void LevelRenderer::AddLightmap(const GlApi& gl, std::size_t meshIndex, std::size_t triangle,
+                                const LightmapImage& image, int32_t magFilter, int32_t minFilter,
+                                LightmapUpload upload) {
+    TriangleTexCoords& coords = lightmapCoords_[meshIndex][triangle];
+    for (int k = 0; k < 3; ++k) coords[k] = image.Coords[k];
+    GlTexture& texture = lightmapTextures_[meshIndex][triangle];
+    texture.Width = image.Width;
+    texture.Height = image.Height;
+    if (atlasAllowed_[meshIndex] && !packed_) {
+        const std::size_t n = atlasBuilder_.Add(image);
+        atlasEntries_.resize(n + 1);
+        atlasEntries_[n] = AtlasEntry{int32_t(meshIndex), int32_t(triangle), coords};
+        return;
+    }
+    if (upload == LightmapUpload::Glu)
+        texture.UploadRGBReference(gl, image.Texels.data(), image.Width, image.Height, magFilter,
+                                   minFilter);
+    else
+        texture.UploadRGB(gl, image.Texels.data(), image.Width, image.Height, magFilter, minFilter);
+}
+
+void LevelRenderer::FinishLightmaps(const GlApi& gl, const Level& level, int32_t magFilter,
+                                    int32_t minFilter) {
+    if (!useAtlas_) return;
+    PackAtlas(level);
+    UploadAtlasPages(gl, magFilter, minFilter);
+}
+
+void LevelRenderer::PackAtlas(const Level& level) {
+    std::vector<AtlasSlot> slots;
+    atlasBuilder_.Pack(slots, pages_);
+    pageSizes_.clear();
+    for (const AtlasPage& p : pages_) pageSizes_.emplace_back(p.Width, p.Height);
+    batches_.assign(level.Meshes.size(), {});
+    // Per mesh: its triangles ordered by page, then by triangle.
+    std::vector<std::size_t> order(atlasEntries_.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::make_tuple(atlasEntries_[a].Mesh, slots[a].Page, atlasEntries_[a].Triangle) <
+               std::make_tuple(atlasEntries_[b].Mesh, slots[b].Page, atlasEntries_[b].Triangle);
+    });
+    for (std::size_t i : order) {
+        const AtlasEntry& e = atlasEntries_[i];
+        const AtlasSlot& slot = slots[i];
+        std::vector<Batch>& mesh = batches_[std::size_t(e.Mesh)];
+        if (mesh.empty() || mesh.back().Page != slot.Page) {
+            mesh.emplace_back();
+            mesh.back().Page = slot.Page;
+        }
+        const AtlasPage& page = pages_[std::size_t(slot.Page)];
+        TriangleTexCoords c;
+        for (int k = 0; k < 3; ++k) c[k] = RemapToPage(e.Coords[k], slot, page.Width, page.Height);
+        mesh.back().Triangles.push_back(e.Triangle);
+        mesh.back().Coords.push_back(c);
+    }
+    std::vector<AtlasEntry>().swap(atlasEntries_);
+    packed_ = true;
+}
+
+void LevelRenderer::UploadAtlasPages(const GlApi& gl, int32_t magFilter, int32_t minFilter) {
+    pageTextures_.assign(pages_.size(), GlTexture{});
+    for (std::size_t p = 0; p < pages_.size(); ++p) {
+        // Page sides are powers of two up to 32768 (lightmap sides are 16-bit).
+        GlTexture& t = pageTextures_[p];
+        t.Width = static_cast<uint16_t>(pages_[p].Width);
+        t.Height = static_cast<uint16_t>(pages_[p].Height);
+        t.UploadRGB(gl, pages_[p].Texels.data(), t.Width, t.Height, magFilter, minFilter);
+        std::vector<uint8_t>().swap(pages_[p].Texels);
+    }
+}
+
+// --- Every frame: drawing --------------------------------------------------------
+
+void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures) const {
+    // The texture named by the first mesh serves the whole level. With no
+    // mesh, or an index outside the texture list, no surface texture is bound.
+    if (textures && level.MeshCount > 0 && !level.MeshTextureIndexes.empty()) {
+        const int32_t t = level.MeshTextureIndexes[0];
+        if (t >= 0 && t < int32_t(surfaceTextures_.size())) {
+            gl.ActiveTextureARB(gl::TEXTURE0_ARB);
+            surfaceTextures_[std::size_t(t)].Bind(gl);
+        }
+    }
+    const bool pagesReady = packed_ && pageTextures_.size() == pageSizes_.size();
+    for (std::size_t m = 0; m < level.Meshes.size(); ++m) {
+        if (pagesReady && m < batches_.size() && !batches_[m].empty())
+            DrawBatched(gl, level.Meshes[m], m, lightmaps, textures);
+        else
+            DrawPerTriangle(gl, level.Meshes[m], m, lightmaps, textures);
+    }
+}
+
+void LevelRenderer::DrawPerTriangle(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
+                                    bool lightmaps, bool textures) const {
+    const bool texCoords0 = mesh.Textured && textures;
+    const bool texCoords1 = mesh.Textured && lightmaps;
+    for (int32_t i = 0; i < mesh.TriangleCount; ++i) {
+        const std::size_t t = std::size_t(i);
+        if (lightmaps) {
+            gl.ActiveTextureARB(gl::TEXTURE1_ARB);
+            lightmapTextures_[meshIndex][t].Bind(gl);
+        }
+        gl.Begin(mesh.PrimitiveMode);
+        SendTriangle(gl, mesh, t, texCoords0, texCoords1 ? &lightmapCoords_[meshIndex][t] : nullptr);
+        gl.End();
+    }
+}
+
+void LevelRenderer::DrawBatched(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
+                                bool lightmaps, bool textures) const {
+    const bool texCoords0 = mesh.Textured && textures;
+    if (!lightmaps) {
+        // Nothing to bind: the triangles in their own order, in one pass.
+        gl.Begin(gl::TRIANGLES);
+        for (int32_t i = 0; i < mesh.TriangleCount; ++i)
+            SendTriangle(gl, mesh, std::size_t(i), texCoords0, nullptr);
+        gl.End();
+        return;
+    }
+    for (const Batch& batch : batches_[meshIndex]) {
+        gl.ActiveTextureARB(gl::TEXTURE1_ARB);
+        pageTextures_[std::size_t(batch.Page)].Bind(gl);
+        gl.Begin(gl::TRIANGLES);
+        for (std::size_t j = 0; j < batch.Triangles.size(); ++j)
+            SendTriangle(gl, mesh, std::size_t(batch.Triangles[j]), texCoords0, &batch.Coords[j]);
+        gl.End();
+    }
+    // Leave the current coordinates where the per-triangle drawing leaves
+    // them (its last triangle's last corner, in the map's own coordinates):
+    // a following untextured mesh draws with them.
+    const std::size_t last = std::size_t(mesh.TriangleCount - 1);
+    if (texCoords0)
+        gl.MultiTexCoord2fvARB(gl::TEXTURE0_ARB, &mesh.TexCoords[std::size_t(mesh.FaceTexCoords[last][2])].U);
+    gl.MultiTexCoord2fvARB(gl::TEXTURE1_ARB, &lightmapCoords_[meshIndex][last][2].U);
+}
+
+}  // namespace vx

@@ -1,0 +1,122 @@
+#pragma once
+// LevelRenderer: everything of a level that lives in OpenGL. It uploads the
+// surface textures, takes every triangle's baked lightmap (as a texture of its
+// own, or into an atlas page), owns those texture names and draws the level.
+// The level itself (scene/Level.h) holds geometry and CPU data only.
+//
+// Startup: UploadSurfaceTextures; BeginLightmaps; AddLightmap for every
+// triangle as it is baked; FinishLightmaps. From then on Draw, every frame.
+// It keeps mesh and triangle indices: the level's meshes must not be added,
+// removed or changed in between (nothing does after startup).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/Types.h"
+#include "render/GlTexture.h"
+#include "render/LightmapAtlas.h"
+
+namespace vx {
+
+struct GlApi;
+struct LightmapImage;
+class Level;
+class Mesh;
+
+// How lightmaps are uploaded: the program's own mipmap chain (Fast, the same
+// texture level for level) or gluBuild2DMipmaps (Glu, the reference).
+enum class LightmapUpload { Fast, Glu };
+
+class LevelRenderer {
+public:
+    // A run of a mesh's triangles whose lightmaps lie on one atlas page.
+    struct Batch {
+        int32_t Page = 0;
+        std::vector<int32_t> Triangles;      // ascending
+        std::vector<TriangleTexCoords> Coords;  // remapped, one per entry of Triangles
+    };
+
+    explicit LevelRenderer(uint32_t atlasPageSize = LightmapAtlasBuilder::kDefaultPageSize)
+        : atlasBuilder_(atlasPageSize) {}
+
+    // One texture per entry of Level.TextureImages, file order, with its full
+    // mipmap chain; an image that is not Valid gets no texture (name 0).
+    void UploadSurfaceTextures(const GlApi& gl, const Level& level, int32_t magFilter,
+                               int32_t minFilter);
+
+    // Sizes the per-triangle tables for the level's meshes. With UseAtlas, the
+    // lightmaps of the meshes the atlas draws (AtlasDraws) go into atlas pages
+    // instead of a texture each.
+    void BeginLightmaps(const Level& level, bool useAtlas);
+    // Triangle Triangle of mesh MeshIndex has been baked: keeps its lightmap
+    // coordinates and size, then uploads the image as its own texture (with
+    // the filters given) or, for an atlas mesh, keeps a copy for the atlas.
+    // Indices must lie inside what BeginLightmaps sized (unchecked).
+    void AddLightmap(const GlApi& gl, std::size_t meshIndex, std::size_t triangle,
+                     const LightmapImage& image, int32_t magFilter, int32_t minFilter,
+                     LightmapUpload upload = LightmapUpload::Fast);
+    // With the atlas on: packs what was kept into pages, builds every atlas
+    // mesh's batches, uploads one texture per page (its full mipmap chain)
+    // and frees the page images. Without it, nothing.
+    void FinishLightmaps(const GlApi& gl, const Level& level, int32_t magFilter,
+                         int32_t minFilter);
+
+    // Draws the level under the current transformation: the texture named by
+    // the first mesh's index bound once on unit 0 for every mesh (when
+    // Textures), then the meshes in order. A mesh drawn per triangle binds
+    // each triangle's lightmap on unit 1 and sends it in a glBegin/glEnd of its
+    // own; a mesh with atlas batches binds each batch's page once and sends
+    // the batch in one glBegin(GL_TRIANGLES)/glEnd (without Lightmaps, the
+    // whole mesh in one, nothing bound). Both give the same picture.
+    void Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures) const;
+
+    // The meshes whose picture the atlas reproduces: separate triangles
+    // (PrimitiveMode GL_TRIANGLES) that send their own texture coordinates
+    // (Textured). Others keep the per-triangle drawing: in strips or fans a
+    // bind between triangles cannot be merged away, and an untextured mesh
+    // samples each triangle's own map at coordinates carried over from
+    // earlier calls, which a page cannot give.
+    static bool AtlasDraws(const Mesh& mesh);
+
+    // What tests and tools look at.
+    const std::vector<GlTexture>& SurfaceTextures() const { return surfaceTextures_; }
+    const GlTexture& LightmapTexture(std::size_t meshIndex, std::size_t triangle) const {
+        return lightmapTextures_[meshIndex][triangle];
+    }
+    // The triangle's corners in its own lightmap (before any atlas remapping).
+    const TriangleTexCoords& LightmapCoords(std::size_t meshIndex, std::size_t triangle) const {
+        return lightmapCoords_[meshIndex][triangle];
+    }
+    bool AtlasPacked() const { return packed_; }
+    // Per mesh index; empty for meshes drawn per triangle (or with no triangles).
+    const std::vector<std::vector<Batch>>& MeshBatches() const { return batches_; }
+    const std::vector<GlTexture>& PageTextures() const { return pageTextures_; }
+    std::size_t PageCount() const { return pageSizes_.size(); }
+
+private:
+    struct AtlasEntry {
+        int32_t Mesh, Triangle;
+        TriangleTexCoords Coords;  // in the map's own texture
+    };
+    void PackAtlas(const Level& level);
+    void UploadAtlasPages(const GlApi& gl, int32_t magFilter, int32_t minFilter);
+    void DrawPerTriangle(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex, bool lightmaps,
+                         bool textures) const;
+    void DrawBatched(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex, bool lightmaps,
+                     bool textures) const;
+
+    std::vector<GlTexture> surfaceTextures_;
+    std::vector<std::vector<GlTexture>> lightmapTextures_;         // per mesh, per triangle
+    std::vector<std::vector<TriangleTexCoords>> lightmapCoords_;   // per mesh, per triangle
+    bool useAtlas_ = false;
+    std::vector<bool> atlasAllowed_;  // per mesh: its lightmaps go to the atlas
+    LightmapAtlasBuilder atlasBuilder_;
+    std::vector<AtlasEntry> atlasEntries_;  // per builder image number
+    bool packed_ = false;
+    std::vector<std::vector<Batch>> batches_;
+    std::vector<std::pair<uint32_t, uint32_t>> pageSizes_;
+    std::vector<AtlasPage> pages_;          // freed once uploaded
+    std::vector<GlTexture> pageTextures_;
+};
+
+}  // namespace vx

@@ -1,0 +1,108 @@
+#include "scene/Level.h"
+
+#include <sys/stat.h>
+
+#include "config/TextReader.h"
+#include "platform/base/error.h"
+#include "platform/base/files.h"
+
+namespace vx {
+
+namespace {
+
+// Bytes that the surface texture files of a level may take together. Each is
+// decoded whole and uploaded (OpenGL keeps a copy with its mipmaps), and a
+// file holds at least the pixels it is read for, so file sizes bound what the
+// textures take.
+constexpr std::size_t kMaxLevelTextureBytes = std::size_t(1) << 30;
+
+// Everything up to and including the last '\', '/' or ':'; empty without one.
+std::string DirectoryPart(const std::string& fileName) {
+    const std::size_t p = fileName.find_last_of("\\/:");
+    return p == std::string::npos ? std::string() : fileName.substr(0, p + 1);
+}
+
+}  // namespace
+
+void Level::LoadFromFile(const std::string& fileName,
+                         const InvalidTextureHandler& onInvalidTexture) {
+    // Pass 1: count the mesh blocks by their opening lines. The body runs at
+    // least once, so an empty file reads one empty line.
+    {
+        vx::TextReader reader(fileName);
+        MeshCount = 0;
+        do {
+            const std::string line = reader.ReadLineString();
+            reader.ReadLn();
+            if (line == "{") ++MeshCount;
+        } while (!reader.Eof());
+        reader.Close();
+    }
+
+    // Pass 2: the content.
+    vx::TextReader reader(fileName);
+    TextureCount = static_cast<uint16_t>(static_cast<uint32_t>(reader.ReadInteger()));
+    reader.ReadLn();
+
+    TextureImages.assign(TextureCount, Bmp24{});
+    TextureNames.assign(TextureCount, std::string());
+    const std::string folder = DirectoryPart(fileName);
+    std::size_t textureBytes = 0;
+    for (std::size_t i = 0; i < TextureCount; ++i) {
+        TextureNames[i] = reader.ReadString(100);
+        reader.ReadLn();
+        struct stat st {};
+        const std::string path = vx::MapPath(folder + TextureNames[i]);
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            textureBytes += static_cast<std::size_t>(st.st_size);
+            if (textureBytes > kMaxLevelTextureBytes)
+                throw vx::VxError("Out of memory: the textures of " + fileName +
+                                  " take more than the " +
+                                  std::to_string(kMaxLevelTextureBytes >> 20) +
+                                  " MiB they may take together (at " + TextureNames[i] + ")");
+        }
+        if (!DecodeTextures) continue;
+        TextureImages[i] = LoadBMP24(folder + TextureNames[i]);
+        if (!TextureImages[i].Valid && onInvalidTexture) onInvalidTexture(folder + TextureNames[i]);
+    }
+
+    vx::MeshMemoryBudget budget{MeshMemoryLimit};
+    Meshes.assign(MeshCount, Mesh{});
+    MeshTextureIndexes.assign(MeshCount, 0);
+    for (std::size_t i = 0; i < MeshCount; ++i) {
+        MeshTextureIndexes[i] = reader.ReadInteger();
+        reader.ReadLn();
+        Meshes[i] = Mesh{};
+        Meshes[i].ReadFromText(reader, budget);
+    }
+    reader.Close();
+}
+
+void Level::FreeMeshes() {
+    for (Mesh& m : Meshes) m.Clear();
+    MeshCount = 0;
+    TextureCount = 0;
+    std::vector<int32_t>().swap(MeshTextureIndexes);
+    std::vector<Bmp24>().swap(TextureImages);
+    std::vector<Mesh>().swap(Meshes);
+}
+
+}  // namespace vx
+
+namespace vx {
+
+void Level::ReleaseTextureImages() {
+    for (Bmp24& image : TextureImages) std::vector<uint8_t>().swap(image.Data);
+}
+
+int64_t Level::TriangleTotal() const {
+    int64_t total = 0;
+    for (const Mesh& mesh : Meshes) total += mesh.TriangleCount;
+    return total;
+}
+
+void Level::ScaleTexCoords(float factor) {
+    for (Mesh& mesh : Meshes) mesh.ScaleTexCoords(factor, factor);
+}
+
+}  // namespace vx

@@ -1,0 +1,110 @@
+#include "world/World.h"
+
+#include "player/FrameStep.h"
+#include "reference/Reference.h"
+
+namespace vx {
+
+void World::MouseLook(int cursorX, int cursorY, int centerX, int centerY) {
+    Heading = float(double(Heading) + double(cursorX - centerX) * 0.3);
+    Pitch = float(double(Pitch) + double(cursorY - centerY) * 0.3);
+}
+
+unsigned World::KeyPress(uint8_t key) {
+    if (key >= 'a' && key <= 'z') key = uint8_t(key - 'a' + 'A');
+    unsigned commands = kNoCommand;
+    if (key == '0') Video.LightmapsEnabled = !Video.LightmapsEnabled;
+    if (key == Bindings[kKeyFrameIntervalUp]) FrameInterval += 1;
+    if (key == Bindings[kKeyFrameIntervalDown]) FrameInterval -= 1;
+    if (key == Bindings[kKeyFovUp]) Fov = float(double(Fov) + 1);
+    if (key == Bindings[kKeyFovDown]) Fov = float(double(Fov) - 1);
+    if (key == Bindings[kKeyReverseGravity]) {
+        Player.Gravity.X = -Player.Gravity.X;
+        Player.Gravity.Y = -Player.Gravity.Y;
+        Player.Gravity.Z = -Player.Gravity.Z;
+    }
+    if (key == Bindings[kKeyClose]) commands |= kCloseCommand;
+    if (key == Bindings[kKeyScreenshot]) commands |= kScreenshotCommand;
+    return commands;
+}
+
+void World::Step() {
+    StepPlayer(Player, Collided, CommandFromKeys(KeyState, Bindings), Heading, Scene.Meshes);
+}
+
+PlayerCommand CommandFromKeys(const std::array<bool, 256>& keyState, const KeyBindings& bindings) {
+    auto held = [&](std::size_t action) {
+        const uint8_t code = bindings[action];
+        return code != 0 && keyState[code];
+    };
+    PlayerCommand c;
+    c.Forward = held(kKeyStepForward);
+    c.Back = held(kKeyStepBack);
+    c.Left = held(kKeyStepLeft);
+    c.Right = held(kKeyStepRight);
+    c.Jump = held(kKeyJump);
+    c.NoCollision = held(kKeyNoCollision);
+    c.Freeze = held(kKeyStayInAir);
+    c.Stop = held(kKeyStopVelocity);
+    c.NoFriction = held(kKeyNoFriction);
+    return c;
+}
+
+LevelCounts LoadLevelFile(Level& level, const std::string& sceneFile, Implementation paths,
+                          bool collisionIndexes, const Level::InvalidTextureHandler& onInvalidTexture,
+                          const ProgressFn& progress) {
+    LevelCounts counts;
+    if (progress) progress("loading the level", 0, 1);
+    level.LoadFromFile(sceneFile, onInvalidTexture);
+    counts.LoadedPerMesh.reserve(level.Meshes.size());
+    for (const Mesh& mesh : level.Meshes) counts.LoadedPerMesh.push_back(mesh.TriangleCount);
+    counts.Loaded = level.TriangleTotal();
+    if (progress) progress("removing hidden triangles", 0, counts.Loaded);
+    if (paths == Implementation::Straightforward) {
+        RemoveHiddenTrianglesScan(level);  // and no collision index: collisions scan
+    } else {
+        level.RemoveHiddenTriangles();
+        if (collisionIndexes) level.BuildCollisionIndexes();  // the geometry is final from here on
+    }
+    counts.Kept = level.TriangleTotal();
+    level.ScaleTexCoords(0.015625f);
+    return counts;
+}
+
+void LoadConfig(World& w) {
+    LoadKeyBindings(kConfigFile, w.Bindings);
+    LoadVideoSettings(kConfigFile, w.Video);
+}
+
+void LoadLevel(World& w, const Level::InvalidTextureHandler& onInvalidTexture,
+               const ProgressFn& progress) {
+    const LevelCounts counts =
+        LoadLevelFile(w.Scene, kSceneFile, w.Paths, true, onInvalidTexture, progress);
+    w.TrianglesLoaded = int32_t(counts.Loaded);
+    w.TrianglesKept = int32_t(counts.Kept);
+    w.Lights.LoadFromFile(kLightsFile);
+}
+
+void LoadBody(World& w) {
+    w.Player.LoadBody(kBodyFile);  // loads, rejects an empty body, centres
+    w.Player.ReadSettings(kConfigFile);
+}
+
+void BakeLightmaps(const World& w, const LevelLightmapSink& sink, const ProgressFn& progress) {
+    const long long total = w.Scene.TriangleTotal();
+    long long done = 0;
+    for (std::size_t m = 0; m < w.Scene.Meshes.size(); ++m) {
+        const Mesh& mesh = w.Scene.Meshes[m];
+        const LightmapSink meshSink = [&](int32_t triangle, const LightmapImage& image) {
+            if (sink) sink(m, std::size_t(triangle), image);
+        };
+        if (w.Paths == Implementation::Straightforward)
+            BakeMeshLightmapsStraightforward(mesh, w.Lights, w.Video.LightmapTexelSize, meshSink);
+        else
+            BakeMeshLightmaps(mesh, w.Lights, w.Video.LightmapTexelSize, meshSink);
+        done += mesh.TriangleCount;
+        if (progress) progress("baking lightmaps", done, total);
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,112 @@
+#pragma once
+// Everything a frame's input and physics read and change, apart from the
+// window and OpenGL: the level, its lights, the player body, the settings and
+// the view. The program, the headless replay and the benchmarks drive it
+// through the same functions, so fed the same input they move the body the
+// same way.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/KeyBindings.h"
+#include "config/VideoSettings.h"
+#include "lighting/Lights.h"
+#include "lighting/MeshLightmaps.h"
+#include "player/PlayerBody.h"
+#include "player/PlayerCommand.h"
+#include "scene/Level.h"
+
+namespace vx {
+
+// Data files, relative to the working directory.
+constexpr const char* kConfigFile = "VXcfg.txt";
+constexpr const char* kSceneFile = "gms files\\VXktm1.gms";
+constexpr const char* kBodyFile = "meshes\\boll.gms";
+constexpr const char* kLightsFile = "ligths.txt";
+constexpr const char* kFontFile = "font.bmp";
+
+// Typed commands that need the window: returned by KeyPress.
+enum TypedCommand : unsigned { kNoCommand = 0, kCloseCommand = 1, kScreenshotCommand = 2 };
+
+// Which implementation of the startup work a World uses. Both give the same
+// level, the same lightmaps and the same motion; Straightforward (one pass over
+// every pair of triangles for removal, the scan for collisions, the plain
+// baker on one thread, GLU's mipmaps) is there to measure the fast paths
+// against (bench/startup.sh).
+enum class Implementation { Fast, Straightforward };
+
+struct World {
+    Implementation Paths = Implementation::Fast;
+    KeyBindings Bindings{};
+    VideoSettings Video;
+    Level Scene;
+    LightList Lights;
+    PlayerBody Player;
+    int32_t TrianglesLoaded = 0;
+    int32_t TrianglesKept = 0;
+
+    float Fov = 90;
+    float Heading = 0;  // degrees about world Z; not wrapped
+    float Pitch = 0;    // degrees about the camera X axis; not clamped
+    int32_t FrameInterval = 13;  // ms between drawn frames, at least this + 1
+    bool Collided = false;
+    std::array<bool, 256> KeyState{};
+
+    // Mouse look: the cursor's offset from the screen centre, 0.3 degree a pixel.
+    void MouseLook(int cursorX, int cursorY, int centerX, int centerY);
+    void KeyDown(uint16_t key) { KeyState[key & 0xFF] = true; }
+    void KeyUp(uint16_t key) { KeyState[key & 0xFF] = false; }
+    // A typed character: every matching command in order ("0" toggles the
+    // lightmaps whatever the bindings say). Returns the window commands.
+    unsigned KeyPress(uint8_t key);
+    // The per-frame physics step, with the command of the keys held now.
+    void Step();
+};
+
+// The held keys as a command. A held action is active when
+// KeyState[its binding's character code] is true; a binding of code 0
+// (never set by the configuration) is never active, whatever KeyState[0]
+// holds.
+PlayerCommand CommandFromKeys(const std::array<bool, 256>& keyState, const KeyBindings& bindings);
+
+// Reports startup progress (stage, done, total) for long loads.
+using ProgressFn = std::function<void(const char* stage, long long done, long long total)>;
+
+// Triangle counts of a level as LoadLevelFile leaves it.
+struct LevelCounts {
+    int64_t Loaded = 0;                  // as read
+    int64_t Kept = 0;                    // after hidden-triangle removal
+    std::vector<int32_t> LoadedPerMesh;  // as read, per mesh
+};
+
+// The one way a scene file becomes a level ready to walk and bake, for the
+// program, vxtool and the benchmarks: read the file (textures decoded, the
+// invalid ones reported to OnInvalidTexture), remove hidden triangles, build
+// the collision indexes (with the fast paths and CollisionIndexes on; the
+// straightforward collisions scan), scale texture coordinates to texture
+// widths (1/64).
+LevelCounts LoadLevelFile(Level& level, const std::string& sceneFile, Implementation paths,
+                          bool collisionIndexes, const Level::InvalidTextureHandler& onInvalidTexture,
+                          const ProgressFn& progress);
+
+// Startup steps that need no window, in startup order. LoadConfig: key
+// bindings and video settings. LoadLevel: the scene file (LoadLevelFile),
+// the triangle counts, the light list. LoadBody: the player body, centred,
+// with its settings.
+void LoadConfig(World& w);
+void LoadLevel(World& w, const Level::InvalidTextureHandler& onInvalidTexture,
+               const ProgressFn& progress);
+void LoadBody(World& w);
+
+// Receives a baked lightmap: mesh, triangle, image (see LightmapSink).
+using LevelLightmapSink =
+    std::function<void(std::size_t mesh, std::size_t triangle, const LightmapImage& image)>;
+
+// Bakes every triangle's lightmap, mesh by mesh in order, with the world's
+// lights and texel size (the straightforward baker on one thread with
+// Implementation::Straightforward), handing each to Sink on this thread.
+void BakeLightmaps(const World& w, const LevelLightmapSink& sink, const ProgressFn& progress);
+
+}  // namespace vx
