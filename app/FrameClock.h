@@ -8,7 +8,7 @@ namespace vx {
 
 inline uint32_t TicksSince(uint32_t now, uint32_t then) { return now - then; }
 
-// A frame is drawn only when strictly more than FrameInterval milliseconds
+// A frame is drawn only when strictly more than frameInterval milliseconds
 // have passed since the last drawn one (any time at all when it is negative).
 inline bool GateOpen(int32_t frameInterval, uint32_t elapsed) {
     return int64_t(frameInterval) < int64_t(elapsed);

@@ -18,7 +18,7 @@ struct LightmapImage {
     TexCoord Coords[3];          // corners P1, P2, P3, divided by Width / Height
 };
 
-// Bakes the lightmap of the triangle P1 P2 P3 with the given face normal:
+// Bakes the lightmap of the triangle p1 p2 p3 with the given face normal:
 // the same image, coordinates and errors as the straightforward baker
 // (reference/Reference.h), bit for bit,
 // computed with the lights that face the triangle gathered once and the

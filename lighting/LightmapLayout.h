@@ -39,8 +39,8 @@ Layout PlanLayout(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, float texel
 // Lights that may be read: Count, limited to the length of both arrays.
 std::size_t UsableLights(const LightList& lights);
 
-// The light at L lies on the side of the plane through P1 that Normal points
-// to: Dot3(Normal, P1 - L) < 0, the differences rounded to float. A light on
+// The light at L lies on the side of the plane through p1 that normal points
+// to: Dot3(normal, p1 - L) < 0, the differences rounded to float. A light on
 // the plane is behind; a NaN side (NaN normal or corner) counts as in front.
 // The same for every texel of the triangle.
 bool LightInFront(const Vec3f& p1, const Vec3f& normal, const Vec3f& l);

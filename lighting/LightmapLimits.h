@@ -17,12 +17,12 @@ constexpr std::size_t kMaxLevelLightmapBytes = std::size_t(3) << 29;  // 1.5 GiB
 // Texels times lights that baking may take: each texel looks at every light.
 constexpr double kMaxLightmapWork = 68719476736.0;  // 2^36
 
-// Plans every triangle's lightmap size as baking will (TexelSize world
+// Plans every triangle's lightmap size as baking will (texelSize world
 // units a texel) and throws vx::VxError when
-//  - a side needs more than MaxSide texels, OpenGL's GL_MAX_TEXTURE_SIZE
+//  - a side needs more than maxSide texels, OpenGL's GL_MAX_TEXTURE_SIZE
 //    (0 or less: no limit but the 16-bit one), naming mesh and triangle,
-//  - all images together take more than LimitBytes ("Out of memory: ..."),
-//  - texels times lights exceed MaxWork.
+//  - all images together take more than limitBytes ("Out of memory: ..."),
+//  - texels times lights exceed maxWork.
 // The 16-bit limit itself ("Lightmap too large: ...") is the planner's.
 void CheckLightmapLimits(const Level& scene, const LightList& lights, float texelSize,
                          int32_t maxSide,

@@ -17,7 +17,7 @@ class Mesh;
 // valid during the call.
 using LightmapSink = std::function<void(int32_t triangle, const LightmapImage& image)>;
 
-// Bakes the lightmap of every triangle of Mesh (TexelSize world units a
+// Bakes the lightmap of every triangle of Mesh (texelSize world units a
 // texel) and hands each to Sink. The images are those of the straightforward
 // baker, bit for bit. An error of triangle k (a lightmap too large) comes
 // after Sink has seen triangles 0..k-1, as in a plain loop.

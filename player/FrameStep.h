@@ -11,13 +11,13 @@
 
 namespace vx {
 
-// Collided: in, the result of the previous frame's collision pass (false
+// collided: in, the result of the previous frame's collision pass (false
 // before the first frame), which picks the ground or the air step size; out,
 // the result of this frame's pass (false while Command.NoCollision). The
 // same value is returned.
 //
-// Heading: view heading in degrees; the steps receive -Heading.
-// LevelMeshes: the level's meshes, tested in order, every one of them.
+// heading: view heading in degrees; the steps receive -heading.
+// levelMeshes: the level's meshes, tested in order, every one of them.
 bool StepPlayer(PlayerBody& body, bool& collided, const PlayerCommand& command, float heading,
                 const std::vector<Mesh>& levelMeshes);
 

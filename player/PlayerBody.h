@@ -31,7 +31,7 @@ public:
     Vec3f JumpImpulse;  // added to Velocity by Jump
     Vec3f Position;     // world position of the body's centre
 
-    // LoadFromFile, then Recenter. Throws vx::VxError "<FileName>: the player
+    // LoadFromFile, then Recenter. Throws vx::VxError "<fileName>: the player
     // body has no vertices" for a mesh without vertices (its centroid would be
     // 0/0 and its bounds would have no vertex 0); reader errors pass through.
     void LoadBody(const std::string& fileName);
@@ -47,9 +47,9 @@ public:
     // A missing file is the reader's I/O error 2.
     void ReadSettings(const std::string& fileName);
 
-    // Add a horizontal step along Angle + 90, + 270, + 180 and + 0 degrees:
-    // GroundSpeed when Touching, AirSpeed otherwise. Velocity.Z is untouched.
-    // The frame passes Angle = -Heading, so forward is (sin H, cos H).
+    // Add a horizontal step along angle + 90, + 270, + 180 and + 0 degrees:
+    // GroundSpeed when touching, AirSpeed otherwise. Velocity.Z is untouched.
+    // The frame passes angle = -Heading, so forward is (sin H, cos H).
     void StepForward(bool touching, float angle);
     void StepBack(bool touching, float angle);
     void StepLeft(bool touching, float angle);

@@ -14,7 +14,7 @@ class Level;
 class LightList;
 class Mesh;
 
-// Bakes the lightmap of the triangle P1 P2 P3 with the given face normal:
+// Bakes the lightmap of the triangle p1 p2 p3 with the given face normal:
 // texel by texel, light by light. Throws VxError "Lightmap too large: ..."
 // when a side needs more than 32768 texels.
 LightmapImage BakeLightmapImage(const LightList& lights, const Vec3f& p1, const Vec3f& p2,

@@ -44,11 +44,11 @@ public:
     void UploadSurfaceTextures(const GlApi& gl, const Level& level, int32_t magFilter,
                                int32_t minFilter);
 
-    // Sizes the per-triangle tables for the level's meshes. With UseAtlas, the
+    // Sizes the per-triangle tables for the level's meshes. With useAtlas, the
     // lightmaps of the meshes the atlas draws (AtlasDraws) go into atlas pages
     // instead of a texture each.
     void BeginLightmaps(const Level& level, bool useAtlas);
-    // Triangle Triangle of mesh MeshIndex has been baked: keeps its lightmap
+    // Triangle Triangle of mesh meshIndex has been baked: keeps its lightmap
     // coordinates and size, then uploads the image as its own texture (with
     // the filters given) or, for an atlas mesh, keeps a copy for the atlas.
     // Indices must lie inside what BeginLightmaps sized (unchecked).
@@ -66,7 +66,7 @@ public:
     // Textures), then the meshes in order. A mesh drawn per triangle binds
     // each triangle's lightmap on unit 1 and sends it in a glBegin/glEnd of its
     // own; a mesh with atlas batches binds each batch's page once and sends
-    // the batch in one glBegin(GL_TRIANGLES)/glEnd (without Lightmaps, the
+    // the batch in one glBegin(GL_TRIANGLES)/glEnd (without lightmaps, the
     // whole mesh in one, nothing bound). Both give the same picture.
     void Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures) const;
 

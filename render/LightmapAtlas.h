@@ -40,13 +40,13 @@ struct AtlasPage {
     std::vector<uint8_t> Texels;
 };
 
-// Places power-of-two rectangles into power-of-two pages of PageSize x
-// PageSize texels, each at a multiple of its own width and height, without
+// Places power-of-two rectangles into power-of-two pages of pageSize x
+// pageSize texels, each at a multiple of its own width and height, without
 // overlap. A buddy scheme: a free block is always a power-of-two rectangle at
 // a multiple of its own size, and is halved (width first, then height) until
 // it has the asked size; the halves not taken stay free. Among the free
 // blocks that fit, the smallest is taken, then the one on the lowest page,
-// row and column. A rectangle wider or taller than PageSize gets a page of
+// row and column. A rectangle wider or taller than pageSize gets a page of
 // its own of exactly its size. Place rectangles largest first for a tight
 // packing (LightmapAtlasBuilder does).
 class AtlasPacker {
@@ -73,12 +73,12 @@ private:
     std::vector<bool> ownPage_;
 };
 
-// The lightmap coordinate U (or V) of a map Size texels long whose slot begins
-// at Origin, as a coordinate of a page PageSize texels long:
-// (Origin + U * Size) / PageSize. Size and PageSize are powers of two, so the
+// The lightmap coordinate U (or V) of a map size texels long whose slot begins
+// at origin, as a coordinate of a page pageSize texels long:
+// (origin + U * size) / pageSize. size and pageSize are powers of two, so the
 // multiplication and the division are exact; the sum is rounded towards minus
-// infinity, so the result, times PageSize, never passes below a texel edge or
-// a texel centre that Origin + U * Size lies on or above. Thus GL_NEAREST picks
+// infinity, so the result, times pageSize, never passes below a texel edge or
+// a texel centre that origin + U * size lies on or above. Thus GL_NEAREST picks
 // the same texel, and GL_LINEAR the same pair, at every point exactly, and
 // texel edges and centres map onto texel edges and centres; the bilinear
 // weights differ by less than one unit in the last place of the page

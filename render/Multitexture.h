@@ -25,7 +25,7 @@ bool ExtensionSupported(const GlApi& gl, const std::string& name);
 using ProcLookup = void* (*)(const char* name);
 
 // When GL_ARB_multitexture is in the current context's extension string,
-// fetches the 34 entry points into Table, fills the two that drawing uses into
+// fetches the 34 entry points into table, fills the two that drawing uses into
 // gl (glActiveTextureARB, glMultiTexCoord2fvARB) and returns true (false when
 // either of those two has no address). Otherwise fetches nothing and returns
 // false.

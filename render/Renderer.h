@@ -51,7 +51,7 @@ public:
     // One frame: projection, viewport, clear, the level, the overlay. Leaves
     // texturing as the settings ask for the next frame.
     void DrawFrame(const class Level& level, const FrameView& view, const OverlayValues& overlay);
-    // The front buffer's Width x Height pixels into Out, row 0 at the top.
+    // The front buffer's Width x Height pixels into out, row 0 at the top.
     void ReadFrontBuffer(int width, int height, Bitmap& out) const;
     // Frees the font texture (the context takes the rest with it).
     void Shutdown();

@@ -20,8 +20,8 @@ struct FloatBox {
 
 class BoxBVH {
 public:
-    // Replaces the tree. Item k is Boxes[k], reported as Ids[k] (as k when
-    // Ids is empty; otherwise Ids has one entry per box). Leaves hold at most
+    // Replaces the tree. Item k is Boxes[k], reported as ids[k] (as k when
+    // ids is empty; otherwise ids has one entry per box). Leaves hold at most
     // LeafSize items.
     void Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_t>& Ids = {},
                int LeafSize = 4);

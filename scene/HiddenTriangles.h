@@ -16,7 +16,7 @@ void MarkAllKept(std::vector<Mesh>& meshes);
 // True when the two meshes' boxes overlap or touch.
 bool BoxesTouch(const Mesh& a, const Mesh& b);
 // Sets the keep flag of every still-kept triangle of B whose three corners
-// Enclosing contains (Mesh::ContainsPoint) to 0; returns how many it cleared.
+// enclosing contains (Mesh::ContainsPoint) to 0; returns how many it cleared.
 std::size_t MarkEnclosed(const Mesh& enclosing, Mesh& b);
 // Deletes every triangle whose flag is 0 (Mesh::DeleteTriangle, so kept
 // triangles may change places) and recomputes each mesh's bounds.

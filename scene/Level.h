@@ -46,7 +46,7 @@ public:
     // scene file's folder part followed by the name as read) and then reads
     // MeshCount pairs of texture index and mesh block. A missing or short
     // texture file throws (reader I/O errors); one that is not a 24-bit BMP
-    // goes to OnInvalidTexture and the load goes on. Errors of the reader or
+    // goes to onInvalidTexture and the load goes on. Errors of the reader or
     // of a block end the load where they occur and leave what was read so
     // far. A file with more "{" lines than blocks reads the extra meshes
     // empty from its end.
@@ -66,7 +66,7 @@ public:
     // Builds every mesh's collision index (Mesh::BuildCollisionIndex);
     // startup calls it once, after hidden-triangle removal.
     void BuildCollisionIndexes();
-    // Every mesh's texture coordinates times Factor (startup: 1/64, so that
+    // Every mesh's texture coordinates times factor (startup: 1/64, so that
     // 64 world units are one texture width).
     void ScaleTexCoords(float factor);
 };

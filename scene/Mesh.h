@@ -95,13 +95,13 @@ public:
     void DeleteTriangle(uint32_t index);
     void Clear();
 
-    // True when Point is on no triangle's front side (plane through the third
+    // True when point is on no triangle's front side (plane through the third
     // corner); a distance of 0 or NaN counts as inside.
     bool ContainsPoint(const Vec3f& point) const;
 
     // First triangle in mesh order whose plane the segment crosses strictly
     // between the ends in Z and that contains the crossing in all three axis
-    // projections. Point is changed only on a hit. Uses CollisionIndex when
+    // projections. point is changed only on a hit. Uses CollisionIndex when
     // there is one that still matches the mesh (same result, found faster),
     // otherwise IntersectSegmentScan.
     void IntersectSegment(bool& hit, Vec3f& point, double startX, double startY, double startZ,

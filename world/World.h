@@ -66,8 +66,8 @@ struct World {
 };
 
 // The held keys as a command. A held action is active when
-// KeyState[its binding's character code] is true; a binding of code 0
-// (never set by the configuration) is never active, whatever KeyState[0]
+// keyState[its binding's character code] is true; a binding of code 0
+// (never set by the configuration) is never active, whatever keyState[0]
 // holds.
 PlayerCommand CommandFromKeys(const std::array<bool, 256>& keyState, const KeyBindings& bindings);
 
@@ -83,8 +83,8 @@ struct LevelCounts {
 
 // The one way a scene file becomes a level ready to walk and bake, for the
 // program, vxtool and the benchmarks: read the file (textures decoded, the
-// invalid ones reported to OnInvalidTexture), remove hidden triangles, build
-// the collision indexes (with the fast paths and CollisionIndexes on; the
+// invalid ones reported to onInvalidTexture), remove hidden triangles, build
+// the collision indexes (with the fast paths and collisionIndexes on; the
 // straightforward collisions scan), scale texture coordinates to texture
 // widths (1/64).
 LevelCounts LoadLevelFile(Level& level, const std::string& sceneFile, Implementation paths,
