@@ -1,15 +1,122 @@
+// The text overlay. Drawing is recorded through the GL seam and replayed
+// through GlOutcome: the tests read the glyph quads that reach the screen
+// (their rectangles in window pixels and the glyph cell each samples), and
+// read the text back from them. The order of the calls shows where it
+// matters: a texture coordinate sent after its vertex samples the wrong
+// corner of the cell, corners sent clockwise face away, and the depth test
+// switched off only after some text was drawn leaves that text depth-tested.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "config/VideoSettings.h"
+#include "lighting/Lightmap.h"
+#include "render/GlApi.h"
 #include "render/Overlay.h"
+#include "render/Renderer.h"
+#include "scene/Level.h"
+#include "scene/Mesh.h"
+#include "support/GlOutcome.h"
 #include "unit/render/GlRecorder.h"
 
 namespace vx {
 
 namespace {
+
+constexpr float kCell = 0.0625f;  // a glyph cell's side in texture coordinates
+
+bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+// One drawn character: its window rectangle and the glyph cell its texture
+// coordinates cover.
+struct Glyph {
+    double Left = 0, Bottom = 0, Right = 0, Top = 0;
+    float U = 0, V = 0;   // the cell's top-left corner (as GlyphCell gives it)
+    bool Upright = false; // the cell's top at the top of the rectangle, left at left
+    bool FrontFacing = false;
+    bool Flat = false;    // every corner in z = 0
+};
+
+Glyph Read(const GlOutcome::Quad& q) {
+    Glyph g;
+    g.Left = g.Right = q[0].Window[0];
+    g.Bottom = g.Top = q[0].Window[1];
+    g.U = q[0].Tex[0].S;
+    g.V = q[0].Tex[0].T;
+    for (const GlOutcome::Vertex& v : q) {
+        g.Left = std::min(g.Left, v.Window[0]);
+        g.Right = std::max(g.Right, v.Window[0]);
+        g.Bottom = std::min(g.Bottom, v.Window[1]);
+        g.Top = std::max(g.Top, v.Window[1]);
+        g.U = std::min(g.U, v.Tex[0].S);
+        g.V = std::min(g.V, v.Tex[0].T);
+    }
+    // Each corner of the rectangle samples the matching corner of the cell:
+    // rows of the font run from the top of the texture (v grows downwards).
+    g.Upright = true;
+    g.Flat = true;
+    for (const GlOutcome::Vertex& v : q) {
+        const bool left = Near(v.Window[0], g.Left), right = Near(v.Window[0], g.Right);
+        const bool bottom = Near(v.Window[1], g.Bottom), top = Near(v.Window[1], g.Top);
+        const GlOutcome::Vec2 want{right ? g.U + kCell : g.U, bottom ? g.V + kCell : g.V};
+        g.Upright = g.Upright && (left != right) && (bottom != top) &&
+                    v.Tex[0] == GlOutcome::Vec2{GlOutcome::AsRecorded(want.S), GlOutcome::AsRecorded(want.T)};
+        g.Flat = g.Flat && v.Position.Z == 0;
+    }
+    g.FrontFacing = GlOutcome::WindowWinding(q) > 0;
+    return g;
+}
+
+// The character code whose GlyphCell is (u, v); 0 when none is.
+int CodeOf(float u, float v) {
+    for (int code = 0; code < 256; ++code) {
+        float cu, cv;
+        GlyphCell(uint8_t(code), cu, cv);
+        if (cu == u && cv == v) return code;
+    }
+    return 0;
+}
+
+// The text of the glyphs standing on one baseline, a character every
+// charWidth pixels from left; gaps read as spaces. Nothing readable (a glyph
+// off the grid, or two in one place) gives "?" in its place.
+std::string TextOf(const std::vector<Glyph>& glyphs, double left, double charWidth) {
+    std::map<long, char> at;
+    std::string text;
+    for (const Glyph& g : glyphs) {
+        const double column = (g.Left - left) / charWidth;
+        const long c = std::lround(column);
+        const int code = CodeOf(g.U, g.V);
+        const bool ok = Near(column, double(c)) && c >= 0 && code != 0 && at.count(c) == 0;
+        at[c] = ok ? char(code) : '?';
+    }
+    for (const auto& a : at) {
+        if (a.first < 0) return "?";
+        text.resize(std::size_t(a.first), ' ');
+        text.push_back(a.second);
+    }
+    return text;
+}
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The state of a pixel projection over a Width x Height window, with the
+// current transformation moved to (x, y): where DrawText is asked to write.
+GlOutcome::State PixelProjection(int width, int height, float x, float y) {
+    GlOutcome::State s;
+    s.Viewport = {0, 0, width, height};
+    s.Projection = GlOutcome::Matrix::Ortho(0, width, 0, height, -1, 1);
+    s.ModelView = GlOutcome::Matrix::Translation(x, y, 0);
+    return s;
+}
 
 TEST(GlyphCell, MapsCodesToTheGrid) {
     struct Case {
@@ -30,32 +137,67 @@ TEST(GlyphCell, MapsCodesToTheGrid) {
     }
 }
 
+// One upright, front-facing W x H quad per character in z = 0, the n-th
+// character's lower left corner n * W to the right of the origin of the
+// current transformation, sampling the character's glyph cell (top-left
+// corners listed by hand, one per character that is not a space); spaces
+// draw nothing but take their place. All of a string in one glBegin(GL_QUADS).
 TEST(DrawText, OneUprightQuadPerCharacterSpacesKeepTheirPlace) {
-    GlRecorder::Reset();
-    GlApi gl = GlRecorder::Api();
-    vx::DrawText(gl, "A B", 8, 16);
-    const std::vector<std::string> expected = {
-        "Begin(0x0007)",
-        // 'A' at position 1: lower left, lower right, upper right, upper left
-        "TexCoord2f(0,0.3125)", "Vertex3f(0,0,0)",
-        "TexCoord2f(0.0625,0.3125)", "Vertex3f(8,0,0)",
-        "TexCoord2f(0.0625,0.25)", "Vertex3f(8,16,0)",
-        "TexCoord2f(0,0.25)", "Vertex3f(0,16,0)",
-        // the space draws nothing; 'B' (cell 65) stands at position 3
-        "TexCoord2f(0.0625,0.3125)", "Vertex3f(16,0,0)",
-        "TexCoord2f(0.125,0.3125)", "Vertex3f(24,0,0)",
-        "TexCoord2f(0.125,0.25)", "Vertex3f(24,16,0)",
-        "TexCoord2f(0.0625,0.25)", "Vertex3f(16,16,0)",
-        "End()",
+    struct Case {
+        std::string text;
+        float w, h;
+        std::vector<GlOutcome::Vec2> cells;
+    } cases[] = {
+        {"A B", 8, 16, {{0, 0.25f}, {0.0625f, 0.25f}}},
+        {"  0x!", 10, 20, {{0.9375f, 0.125f}, {0.4375f, 0.4375f}, {0, 0.125f}}},
+        {"\x01\xff~", 8, 16, {{0, 0}, {0.875f, 0.9375f}, {0.8125f, 0.4375f}}},
     };
-    EXPECT_EQ(GlRecorder::Calls(), expected);
+    const float originX = 100, originY = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        vx::DrawText(gl, c.text, c.w, c.h);
+        const GlOutcome out = GlOutcome::FromRecorder(PixelProjection(640, 480, originX, originY));
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+        ASSERT_EQ(out.Primitives().size(), 1u);
+        EXPECT_EQ(out.Primitives()[0].Mode, gl::QUADS);
+
+        const std::vector<GlOutcome::Quad> quads = out.Quads();
+        std::vector<Glyph> glyphs;
+        for (const GlOutcome::Quad& q : quads) glyphs.push_back(Read(q));
+        ASSERT_EQ(glyphs.size(), std::size_t(std::count_if(c.text.begin(), c.text.end(),
+                                                           [](char ch) { return ch != ' '; })));
+        ASSERT_EQ(glyphs.size(), c.cells.size());
+        std::size_t g = 0;
+        for (std::size_t i = 0; i < c.text.size(); ++i) {
+            if (c.text[i] == ' ') continue;
+            SCOPED_TRACE(::testing::Message() << "character " << i);
+            const Glyph& glyph = glyphs[g++];
+            EXPECT_TRUE(Near(glyph.Left, originX + double(i) * c.w)) << glyph.Left;
+            EXPECT_TRUE(Near(glyph.Right, originX + double(i + 1) * c.w)) << glyph.Right;
+            EXPECT_TRUE(Near(glyph.Bottom, originY)) << glyph.Bottom;
+            EXPECT_TRUE(Near(glyph.Top, originY + c.h)) << glyph.Top;
+            EXPECT_EQ((GlOutcome::Vec2{glyph.U, glyph.V}), c.cells[g - 1]);
+            EXPECT_TRUE(glyph.Upright);
+            EXPECT_TRUE(glyph.FrontFacing);
+            EXPECT_TRUE(glyph.Flat);
+        }
+        EXPECT_EQ(TextOf(glyphs, originX, c.w), TrimRight(c.text));
+    }
 }
 
 TEST(DrawText, OnlySpacesGiveAnEmptyPair) {
-    GlRecorder::Reset();
-    GlApi gl = GlRecorder::Api();
-    vx::DrawText(gl, "   ", 8, 16);
-    EXPECT_EQ(GlRecorder::Calls(), (std::vector<std::string>{"Begin(0x0007)", "End()"}));
+    for (const std::string text : {"   ", ""}) {
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        vx::DrawText(gl, text, 8, 16);
+        const GlOutcome out = GlOutcome::FromRecorder();
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+        ASSERT_EQ(out.Primitives().size(), 1u) << '"' << text << '"';
+        EXPECT_EQ(out.Primitives()[0].Mode, gl::QUADS);
+        EXPECT_EQ(out.VertexCount(), 0u);
+    }
 }
 
 vx::OverlayValues Values() {
@@ -101,20 +243,187 @@ TEST(OverlayLines, ShareOfTrianglesKept) {
     }
 }
 
+// The glyphs drawn, by the bottom of their rectangles (one entry per line).
+std::map<double, std::vector<Glyph>> Lines(const GlOutcome& out) {
+    std::map<double, std::vector<Glyph>> lines;
+    for (const GlOutcome::Quad& q : out.Quads()) {
+        const Glyph g = Read(q);
+        lines[std::round(g.Bottom * 1024) / 1024].push_back(g);
+    }
+    return lines;
+}
+
+// The nine lines as they reach the window: line k (from 0) stands on the
+// pixel row Height - (k + 2) * charHeight, characters charWidth apart from
+// the left edge, whatever projection was in force before; upright and
+// front-facing; the text drawn without depth test.
+void ExpectNineLines(const GlOutcome& out, int width, int height, float charWidth, float charHeight) {
+    const auto expected = vx::OverlayLines(Values());
+    const auto lines = Lines(out);
+    ASSERT_EQ(lines.size(), 9u);
+    for (std::size_t k = 0; k < 9; ++k) {
+        SCOPED_TRACE(::testing::Message() << "line " << k);
+        const double bottom = double(height) - double(k + 2) * charHeight;
+        const auto it = lines.find(bottom);
+        ASSERT_NE(it, lines.end()) << "no line on row " << bottom;
+        EXPECT_EQ(TextOf(it->second, 0, charWidth), TrimRight(expected[k]));
+        for (const Glyph& g : it->second) {
+            EXPECT_TRUE(Near(g.Top, bottom + charHeight)) << g.Top;
+            EXPECT_TRUE(Near(g.Right - g.Left, charWidth)) << g.Left << " " << g.Right;
+            EXPECT_TRUE(g.Upright);
+            EXPECT_TRUE(g.FrontFacing);
+            EXPECT_TRUE(g.Left >= 0 && g.Right <= width);
+        }
+    }
+    for (const GlOutcome::Primitive& p : out.Primitives())
+        if (p.Mode == gl::QUADS) {
+            EXPECT_FALSE(p.At.Enabled(gl::DEPTH_TEST));
+        }
+}
+
+// DrawOverlay alone, from the state the level pass leaves: a perspective
+// projection, depth test and blending on, the font bound on unit 0. It sets
+// its own pixel projection (left current, model-view untouched) and turns
+// the depth test off; blending, texturing and the bound font are the caller's
+// and stay as they were.
 TEST(DrawOverlay, PlacesLinesFromTheTopInTheProjectionMatrix) {
-    GlRecorder::Reset();
-    GlApi gl = GlRecorder::Api();
-    vx::DrawOverlay(gl, Values(), 1280, 720, 8, 16);
-    const auto calls = GlRecorder::Calls();
-    ASSERT_GE(calls.size(), 5u);
-    EXPECT_EQ(calls[0], "MatrixMode(0x1701)");
-    EXPECT_EQ(calls[1], "LoadIdentity()");
-    EXPECT_EQ(calls[2], "Ortho(0,1280,0,720,-800,800)");
-    EXPECT_EQ(calls[3], "Disable(0x0B71)");
-    EXPECT_EQ(calls[4], "Translatef(0,688,0)");
-    EXPECT_EQ(GlRecorder::CallsStartingWith("Translatef(0,-16,0)").size(), 8u);
-    EXPECT_EQ(GlRecorder::CallsStartingWith("Begin").size(), 9u);
-    EXPECT_TRUE(GlRecorder::CallsStartingWith("MatrixMode(0x1700)").empty());
+    struct Case {
+        int width, height;
+        float charWidth, charHeight;
+    } cases[] = {{1280, 720, 8, 16}, {640, 480, 10, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        GlOutcome::State before;
+        before.Viewport = {0, 0, c.width, c.height};
+        before.Projection = GlOutcome::Matrix::Perspective(90, double(c.width) / c.height, 5, 10000);
+        before.Set(gl::DEPTH_TEST, true);
+        before.Set(gl::BLEND, true);
+        before.BlendSrc = gl::SRC_ALPHA;
+        before.BlendDst = gl::ONE_MINUS_SRC_ALPHA;
+        before.Texture = {77, 0};
+        before.Texturing = {true, false};
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        vx::DrawOverlay(gl, Values(), c.width, c.height, c.charWidth, c.charHeight);
+        const GlOutcome out = GlOutcome::FromRecorder(before);
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+        ExpectNineLines(out, c.width, c.height, c.charWidth, c.charHeight);
+        EXPECT_EQ(out.Primitives().size(), 9u);  // one glBegin/glEnd a line
+        for (const GlOutcome::Primitive& p : out.Primitives()) {
+            EXPECT_TRUE(p.At.Enabled(gl::BLEND));
+            EXPECT_EQ(p.At.BlendSrc, gl::SRC_ALPHA);
+            EXPECT_EQ(p.At.BlendDst, gl::ONE_MINUS_SRC_ALPHA);
+            EXPECT_EQ(p.At.Texture[0], 77u);
+            EXPECT_TRUE(p.At.Texturing[0]);
+        }
+        EXPECT_EQ(out.Final().MatrixMode, gl::PROJECTION);
+        EXPECT_EQ(out.Final().ModelView, before.ModelView);
+        EXPECT_TRUE(out.Final().ModelViewStack.empty());
+        EXPECT_TRUE(out.Final().ProjectionStack.empty());
+    }
+}
+
+// A level of one textured triangle with its lightmap, uploaded as startup
+// does, so that the level pass binds textures of its own on both units.
+Level OneTriangleLevel(Renderer& renderer, const GlApi& gl) {
+    Level level;
+    Mesh m;
+    m.PrimitiveMode = gl::TRIANGLES;
+    m.VertexCount = 3;
+    m.Vertices = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+    m.TriangleCount = 1;
+    TriangleIndices f;
+    f[0] = 0; f[1] = 1; f[2] = 2;
+    m.Faces = {f};
+    m.FaceTexCoords = {f};
+    m.FaceColors = {f};
+    m.TexCoordCount = 3;
+    m.TexCoords = {{0, 0}, {1, 0}, {0, 1}};
+    m.Textured = true;
+    m.KeepFlags = {1};
+    m.ComputeFaceNormals();
+    m.ComputeVertexNormals();
+    level.Meshes = {m};
+    level.MeshCount = 1;
+    level.MeshTextureIndexes = {0};
+    level.TextureCount = 1;
+    level.TextureImages.resize(1);
+    level.TextureImages[0].Valid = true;
+    level.TextureImages[0].Width = 1;
+    level.TextureImages[0].Height = 1;
+    level.TextureImages[0].Data.assign(4, 200);
+    LightmapImage map;
+    map.Width = map.Height = 2;
+    map.Texels.assign(12, 128);
+    renderer.Level().UploadSurfaceTextures(gl, level, gl::LINEAR, gl::LINEAR);
+    renderer.Level().BeginLightmaps(level, /*UseAtlas*/ false);
+    renderer.Level().AddLightmap(gl, 0, 0, map, gl::LINEAR, gl::LINEAR);
+    renderer.Level().FinishLightmaps(gl, level, gl::LINEAR, gl::LINEAR);
+    return level;
+}
+
+// Whole frames through the renderer, from the start of the program, for every
+// setting of the two switches. The second frame is looked at, drawn from the
+// state the first one left: the level opaque (blending off) with the depth
+// test; the overlay text over it alpha-blended (the font's black is
+// transparent), without depth test, sampling the font on unit 0 with unit 1
+// off, whatever the level bound and whatever the switches turned off; the
+// depth test back on for the next frame.
+TEST(DrawOverlay, FrameDrawsTheTextBlendedOverTheLevel) {
+    for (bool lightmaps : {false, true})
+    for (bool textures : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "lightmaps " << lightmaps << " textures " << textures);
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        Renderer renderer(gl);
+        renderer.BeginUploads();
+        renderer.SetDrawState();
+        renderer.LoadFont(std::string(VX_SOURCE_DIR) + "/data/font.bmp");
+        ASSERT_FALSE(GlRecorder::Uploads().empty());
+        const uint32_t font = GlRecorder::Uploads().back().BoundTexture;
+        ASSERT_NE(font, 0u);
+        const Level level = OneTriangleLevel(renderer, gl);
+        ASSERT_NE(renderer.Level().SurfaceTextures().at(0).TexName, font);
+        VideoSettings video;
+        video.TexturesEnabled = textures;
+        video.LightmapsEnabled = lightmaps;
+        renderer.EnableTextureUnits(video);
+        renderer.EnableFaceCulling();
+        FrameView view;
+        view.Width = 1280;
+        view.Height = 720;
+        view.Lightmaps = lightmaps;
+        view.Textures = textures;
+        renderer.DrawFrame(level, view, Values());
+        const GlOutcome first = GlOutcome::FromRecorder();
+        EXPECT_TRUE(first.Problems().empty()) << first.ProblemText();
+
+        GlRecorder::Reset();
+        renderer.DrawFrame(level, view, Values());
+        const GlOutcome out = GlOutcome::FromRecorder(first.Final());
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+        ASSERT_EQ(out.Triangles().size(), 1u);  // the level
+        for (const GlOutcome::Primitive& p : out.Primitives()) {
+            if (p.Mode != gl::TRIANGLES) continue;
+            EXPECT_FALSE(p.At.Enabled(gl::BLEND));
+            EXPECT_TRUE(p.At.Enabled(gl::DEPTH_TEST));
+        }
+        ExpectNineLines(out, 1280, 720, 8, 16);
+        std::size_t textPrimitives = 0;
+        for (const GlOutcome::Primitive& p : out.Primitives()) {
+            if (p.Mode != gl::QUADS) continue;
+            ++textPrimitives;
+            EXPECT_TRUE(p.At.Enabled(gl::BLEND));
+            EXPECT_EQ(p.At.BlendSrc, gl::SRC_ALPHA);
+            EXPECT_EQ(p.At.BlendDst, gl::ONE_MINUS_SRC_ALPHA);
+            EXPECT_TRUE(p.At.Enabled(gl::CULL_FACE));  // glyphs face the viewer: culling keeps them
+            EXPECT_EQ(p.At.Texture[0], font);
+            EXPECT_TRUE(p.At.Texturing[0]);
+            EXPECT_FALSE(p.At.Texturing[1]);
+        }
+        EXPECT_EQ(textPrimitives, 9u);
+        EXPECT_TRUE(out.Final().Enabled(gl::DEPTH_TEST));
+    }
 }
 
 }  // namespace

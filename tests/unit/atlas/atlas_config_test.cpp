@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/VideoSettings.h"
-#include "unit/config/TempFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
@@ -17,7 +17,7 @@ struct AtlasFlagCase {
     bool expected;
 };
 
-class AtlasKeyword : public TempFilesTest, public ::testing::WithParamInterface<AtlasFlagCase> {};
+class AtlasKeyword : public test::TempDirTest, public ::testing::WithParamInterface<AtlasFlagCase> {};
 
 TEST_P(AtlasKeyword, ReadLikeTheOtherFlags) {
     const AtlasFlagCase& c = GetParam();
@@ -43,7 +43,7 @@ const std::vector<AtlasFlagCase> kAtlasFlagCases = {
 INSTANTIATE_TEST_SUITE_P(Cases, AtlasKeyword, ::testing::ValuesIn(kAtlasFlagCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-class AtlasKeywordFile : public TempFilesTest {};
+class AtlasKeywordFile : public test::TempDirTest {};
 
 TEST_F(AtlasKeywordFile, LeavesTheOtherVideoSettingsAlone) {
     VideoSettings v;
@@ -62,7 +62,7 @@ TEST_F(AtlasKeywordFile, LeavesTheOtherVideoSettingsAlone) {
 
 TEST_F(AtlasKeywordFile, MissingFileLeavesItOff) {
     VideoSettings v;
-    LoadVideoSettings(PathOf("none.txt"), v);
+    LoadVideoSettings(Path("none.txt"), v);
     EXPECT_FALSE(v.AtlasEnabled);
 }
 

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFiles.h"
 #include "config/PlayerSettings.h"
 #include "config/KeyBindings.h"
 #include "config/VideoSettings.h"
 #include "platform/base/error.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
@@ -75,7 +75,7 @@ const std::vector<KeyCase> kKeyCases = {
     {"HashThenNextKeywordIsBadCode", "/GO_NAZAD #\n/ST_VLEVO A\n", {}, 106},
 };
 
-class KeyBindingCases : public TempFilesTest, public ::testing::WithParamInterface<KeyCase> {};
+class KeyBindingCases : public test::TempDirTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyBindingCases, Load) {
     const KeyCase& c = GetParam();
@@ -91,7 +91,7 @@ TEST_P(KeyBindingCases, Load) {
 INSTANTIATE_TEST_SUITE_P(All, KeyBindingCases, ::testing::ValuesIn(kKeyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
-class KeyBindingFiles : public TempFilesTest {};
+class KeyBindingFiles : public test::TempDirTest {};
 
 TEST_F(KeyBindingFiles, EveryKeywordInActionOrder) {
     const char* names[] = {"GO_VPRED", "GO_NAZAD", "ST_VLEVO", "ST_VPRVO", "BN_PREJK", "SV_GRAVT",
@@ -107,7 +107,7 @@ TEST_F(KeyBindingFiles, EveryKeywordInActionOrder) {
 TEST_F(KeyBindingFiles, MissingFileChangesNothing) {
     KeyBindings keys{};
     keys[kKeyJump] = 'Q';
-    EXPECT_NO_THROW(LoadKeyBindings(PathOf("VXcfg.txt"), keys));
+    EXPECT_NO_THROW(LoadKeyBindings(Path("VXcfg.txt"), keys));
     KeyBindings expected{};
     expected[kKeyJump] = 'Q';
     EXPECT_EQ(keys, expected);
@@ -184,7 +184,7 @@ const std::vector<VideoCase> kVideoCases = {
      Video([](VideoSettings& v) { v.DisplayMode[0] = 640; v.LightmapTexelSize = 0; }), 106},
 };
 
-class VideoSettingCases : public TempFilesTest, public ::testing::WithParamInterface<VideoCase> {};
+class VideoSettingCases : public test::TempDirTest, public ::testing::WithParamInterface<VideoCase> {};
 
 void ExpectSameVideo(const VideoSettings& a, const VideoSettings& b) {
     EXPECT_EQ(a.LightmapMagFilter, b.LightmapMagFilter);
@@ -208,12 +208,12 @@ TEST_P(VideoSettingCases, Load) {
 INSTANTIATE_TEST_SUITE_P(All, VideoSettingCases, ::testing::ValuesIn(kVideoCases),
                          [](const ::testing::TestParamInfo<VideoCase>& p) { return std::string(p.param.name); });
 
-class VideoSettingFiles : public TempFilesTest {};
+class VideoSettingFiles : public test::TempDirTest {};
 
 TEST_F(VideoSettingFiles, MissingFileKeepsSettingsAndSetsTexelSize) {
     VideoSettings v;
     v.TextureMagFilter = 5;
-    EXPECT_NO_THROW(LoadVideoSettings(PathOf("VXcfg.txt"), v));
+    EXPECT_NO_THROW(LoadVideoSettings(Path("VXcfg.txt"), v));
     ExpectSameVideo(v, Video([](VideoSettings& e) { e.TextureMagFilter = 5; }));
 }
 
@@ -271,7 +271,7 @@ const std::vector<PlayerCase> kPlayerCases = {
      Player([](PlayerSettings& p) { p.Position.X = 7; }), 106},
 };
 
-class PlayerSettingCases : public TempFilesTest, public ::testing::WithParamInterface<PlayerCase> {};
+class PlayerSettingCases : public test::TempDirTest, public ::testing::WithParamInterface<PlayerCase> {};
 
 void ExpectSameVector(const Vec3f& a, const Vec3f& b, const char* what) {
     EXPECT_EQ(a.X, b.X) << what;
@@ -302,12 +302,12 @@ TEST_P(PlayerSettingCases, Read) {
 INSTANTIATE_TEST_SUITE_P(All, PlayerSettingCases, ::testing::ValuesIn(kPlayerCases),
                          [](const ::testing::TestParamInfo<PlayerCase>& p) { return std::string(p.param.name); });
 
-class PlayerSettingFiles : public TempFilesTest {};
+class PlayerSettingFiles : public test::TempDirTest {};
 
 TEST_F(PlayerSettingFiles, MissingFileIsFileNotFound) {
     PlayerSettings p = Prefilled();
     try {
-        ReadPlayerSettings(PathOf("VXcfg.txt"), p);
+        ReadPlayerSettings(Path("VXcfg.txt"), p);
         FAIL() << "missing file accepted";
     } catch (const VxError& e) {
         EXPECT_EQ(e.code(), 2);
@@ -318,7 +318,7 @@ TEST_F(PlayerSettingFiles, MissingFileIsFileNotFound) {
 
 // --- All three on one file ---------------------------------------------------------
 
-class MixedConfigFile : public TempFilesTest {};
+class MixedConfigFile : public test::TempDirTest {};
 
 TEST_F(MixedConfigFile, EachReaderTakesOnlyItsOwn) {
     std::string path = Write("VXcfg.txt",

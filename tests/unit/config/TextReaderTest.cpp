@@ -3,15 +3,16 @@
 // text and a script of operations with what each must yield.
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "TempFiles.h"
 #include "config/TextReader.h"
 #include "platform/base/error.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(All, TextReaderCases, ::testing::ValuesIn(kCases),
 
 // --- Files -----------------------------------------------------------------
 
-class TextReaderFiles : public TempFilesTest {};
+class TextReaderFiles : public test::TempDirTest {};
 
 int OpenErrorCode(const std::string& path) {
     try {
@@ -242,17 +243,17 @@ int OpenErrorCode(const std::string& path) {
 
 TEST_F(TextReaderFiles, OpenErrorsCarryCodeAndText) {
     Write("plain.txt", "1");
-    std::filesystem::create_directory(dir_ / "folder");
+    std::filesystem::create_directory(Path("folder"));
     struct { std::string path; int code; } cases[] = {
-        {PathOf("missing.txt"), 2},
-        {PathOf("nofolder/x.txt"), 2},
-        {PathOf("plain.txt/x.txt"), 2},
-        {PathOf("folder"), 5},
+        {Path("missing.txt"), 2},
+        {Path("nofolder/x.txt"), 2},
+        {Path("plain.txt/x.txt"), 2},
+        {Path("folder"), 5},
     };
     for (const auto& c : cases) EXPECT_EQ(OpenErrorCode(c.path), c.code) << c.path;
 
     try {
-        TextReader r(PathOf("missing.txt"));
+        TextReader r(Path("missing.txt"));
         FAIL() << "opened a missing file";
     } catch (const VxError& e) {
         EXPECT_STREQ(e.what(), "File not found");
@@ -260,9 +261,9 @@ TEST_F(TextReaderFiles, OpenErrorsCarryCodeAndText) {
 }
 
 TEST_F(TextReaderFiles, BackslashesSeparateFolders) {
-    std::filesystem::create_directory(dir_ / "gms files");
+    std::filesystem::create_directory(Path("gms files"));
     Write("gms files/a.txt", "42");
-    TextReader r((dir_ / "gms files\\a.txt").string());
+    TextReader r(Path("gms files\\a.txt"));
     EXPECT_EQ(r.ReadInteger(), 42);
 }
 

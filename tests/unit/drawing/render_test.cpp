@@ -1,7 +1,14 @@
-// Which texture units, binds and coordinates drawing sends, recorded through
-// the GL seam.
+// What drawing a level puts on the screen, recorded through the GL seam and
+// replayed through GlOutcome: the triangles, and per corner its position,
+// normal, texture coordinates and the textures bound on units 0 and 1.
+//
+// Orders that matter for the picture are checked through the corners: a
+// lightmap bound after glBegin (refused by OpenGL) or after its triangle, a
+// coordinate or normal sent after its vertex, all give corners with the wrong
+// texture, coordinate or normal.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,52 +16,88 @@
 #include "render/GlApi.h"
 #include "render/LevelRenderer.h"
 #include "scene/Level.h"
+#include "support/GlOutcome.h"
 #include "unit/render/GlRecorder.h"
 
 namespace vx {
 
 namespace {
 
-// The lightmap coordinates every test triangle is baked with: 0.25 / 0.5.
-const TexCoord kLightmapCorners[3] = {{0.25f, 0.25f}, {0.5f, 0.25f}, {0.25f, 0.5f}};
+using V2 = GlOutcome::Vec2;
+using V3 = GlOutcome::Vec3;
 
-// One triangle (0,0,0) (64,0,0) (0,64,0), texture coordinates 0..1.
-Mesh OneTriangle(bool textured, bool perVertexNormals) {
+V2 Of(const TexCoord& t) { return {t.U, t.V}; }
+V3 Of(const Vec3f& v) { return {v.X, v.Y, v.Z}; }
+
+// The lightmap corners each test triangle is baked with (all print exactly).
+const TexCoord kLightmapCorners[2][3] = {
+    {{0.25f, 0.25f}, {0.5f, 0.25f}, {0.25f, 0.5f}},
+    {{0.125f, 0.625f}, {0.375f, 0.625f}, {0.125f, 0.875f}},
+};
+
+// Two triangles sharing an edge, in the planes z = 0 and x = 0, so that the
+// two face normals, every vertex normal and the two triangles' texture and
+// lightmap coordinates all differ from one another. The vertex normals are
+// set by hand (the renderer sends whatever the mesh holds), away from the
+// face normals. The surface coordinates are indexed in another order than
+// the vertices.
+Mesh TwoTriangles(uint32_t mode, bool textured, bool perVertexNormals) {
     Mesh m;
-    m.PrimitiveMode = 4;
-    m.VertexCount = 3;
-    m.Vertices = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
-    m.TriangleCount = 1;
-    TriangleIndices f;
-    f[0] = 0; f[1] = 1; f[2] = 2;
-    m.Faces = {f};
-    m.FaceTexCoords = {f};
-    m.FaceColors = {f};
-    m.TexCoordCount = 3;
-    m.TexCoords = {{0, 0}, {1, 0}, {0, 1}};
+    m.PrimitiveMode = mode;
+    m.VertexCount = 4;
+    m.Vertices = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}, {0, 0, 64}};
+    m.TriangleCount = 2;
+    TriangleIndices f0, f1, t0, t1;
+    f0[0] = 0; f0[1] = 1; f0[2] = 2;
+    f1[0] = 0; f1[1] = 2; f1[2] = 3;
+    t0[0] = 3; t0[1] = 1; t0[2] = 2;
+    t1[0] = 0; t1[1] = 3; t1[2] = 1;
+    m.Faces = {f0, f1};
+    m.FaceTexCoords = {t0, t1};
+    m.FaceColors = {f0, f1};
+    m.TexCoordCount = 4;
+    m.TexCoords = {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0.75f}};
     m.Textured = textured;
     m.PerVertexNormals = perVertexNormals;
-    m.KeepFlags = {1};
+    m.KeepFlags = {1, 1};
     m.ComputeFaceNormals();
     m.ComputeVertexNormals();
+    m.VertexNormals = {{0.5f, 0.25f, 0}, {0, 0.5f, 0.25f}, {0.25f, 0, 0.5f}, {0.5f, 0.5f, 0.5f}};
     m.ComputeBounds();
     return m;
 }
 
-// A 2 x 2 grey lightmap with the corners above.
-LightmapImage GreyLightmap() {
+// A 2 x 2 grey lightmap with the corners of triangle i.
+LightmapImage GreyLightmap(int i) {
     LightmapImage image;
     image.Width = 2;
     image.Height = 2;
     image.Texels.assign(2 * 2 * 3, 128);
-    for (int k = 0; k < 3; ++k) image.Coords[k] = kLightmapCorners[k];
+    for (int k = 0; k < 3; ++k) image.Coords[k] = kLightmapCorners[i][k];
     return image;
 }
 
+// The state the level is drawn from. Whatever the drawing does not set must
+// show through unchanged, so everything starts at a value no drawing sends:
+// textures 900 and 901 bound, coordinates and normal out of any mesh's range.
+GlOutcome::State Before(int activeUnit) {
+    GlOutcome::State s;
+    s.ActiveUnit = activeUnit;
+    s.Texture = {900, 901};
+    s.Texturing = {true, true};
+    s.Tex = {V2{-8, -8}, V2{-9, -9}};
+    s.Normal = {7, 7, 7};
+    return s;
+}
+
+struct Drawn {
+    GlOutcome Out;
+    std::vector<uint32_t> Lightmaps;  // LightmapTexture(0, i) per triangle
+};
+
 // Draws a level of the one mesh m (no surface texture named) with a renderer
-// that was given every triangle's lightmap as a texture of its own. The
-// recorder hands out texture names from 1, so triangle 0's lightmap is 1.
-std::vector<std::string> Draw(const Mesh& m, bool lightmaps, bool textures) {
+// that was given every triangle's lightmap as a texture of its own.
+Drawn Draw(const Mesh& m, bool lightmaps, bool textures, const GlOutcome::State& before) {
     Level level;
     level.MeshCount = 1;
     level.Meshes = {m};
@@ -63,64 +106,101 @@ std::vector<std::string> Draw(const Mesh& m, bool lightmaps, bool textures) {
     LevelRenderer renderer;
     renderer.BeginLightmaps(level, /*UseAtlas*/ false);
     for (int32_t i = 0; i < m.TriangleCount; ++i)
-        renderer.AddLightmap(gl, 0, std::size_t(i), GreyLightmap(), gl::LINEAR, gl::LINEAR);
+        renderer.AddLightmap(gl, 0, std::size_t(i), GreyLightmap(i % 2), gl::LINEAR, gl::LINEAR);
     renderer.FinishLightmaps(gl, level, gl::LINEAR, gl::LINEAR);
-    if (m.TriangleCount > 0) {
-        EXPECT_EQ(renderer.LightmapTexture(0, 0).TexName, 1u);
-    }
+    Drawn d;
+    for (int32_t i = 0; i < m.TriangleCount; ++i)
+        d.Lightmaps.push_back(renderer.LightmapTexture(0, std::size_t(i)).TexName);
     GlRecorder::Reset();
     renderer.Draw(gl, level, lightmaps, textures);
-    return GlRecorder::Calls();
+    d.Out = GlOutcome::FromRecorder(before);
+    return d;
 }
 
-TEST(MeshRender, BothUnits) {
-    EXPECT_EQ(Draw(OneTriangle(true, false), true, true),
-              (std::vector<std::string>{
-                  "ActiveTextureARB(0x84C1)", "BindTexture(0x0DE1,1)", "Begin(0x0004)",
-                  "Normal3fv(0,0,1)",
-                  "MultiTexCoord2fvARB(0x84C0,0,0)", "MultiTexCoord2fvARB(0x84C1,0.25,0.25)", "Vertex3fv(0,0,0)",
-                  "MultiTexCoord2fvARB(0x84C0,1,0)", "MultiTexCoord2fvARB(0x84C1,0.5,0.25)", "Vertex3fv(64,0,0)",
-                  "MultiTexCoord2fvARB(0x84C0,0,1)", "MultiTexCoord2fvARB(0x84C1,0.25,0.5)", "Vertex3fv(0,64,0)",
-                  "End()"}));
-}
+// Every combination of mesh kind and switch: the triangles drawn are the
+// mesh's, in its order, each corner with
+//   - the mesh's vertex, and its vertex normal (per-vertex normals) or its
+//     triangle's face normal;
+//   - on unit 0 (textures on, textured mesh) the mesh's surface coordinate,
+//     otherwise whatever coordinate was current before: nothing is sent;
+//   - on unit 1 (lightmaps on) the texture LightmapTexture names for that
+//     triangle and (textured mesh) the triangle's lightmap coordinate; an
+//     untextured mesh still binds its lightmaps but sends no coordinate;
+//     lightmaps off: nothing bound, nothing sent;
+//   - no surface texture bound (the level names none), texturing untouched.
+TEST(MeshRender, TrianglesCarryTheirMeshDataAndLightmaps) {
+    for (uint32_t mode : {gl::TRIANGLES, GlOutcome::kTriangleStrip})
+    for (bool textured : {false, true})
+    for (bool perVertexNormals : {false, true})
+    for (bool lightmaps : {false, true})
+    for (bool textures : {false, true})
+    for (int activeUnit : {0, 1}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << mode << " textured " << textured << " perVertexNormals "
+                     << perVertexNormals << " lightmaps " << lightmaps << " textures " << textures
+                     << " active unit before " << activeUnit);
+        const Mesh m = TwoTriangles(mode, textured, perVertexNormals);
+        const GlOutcome::State before = Before(activeUnit);
+        const Drawn d = Draw(m, lightmaps, textures, before);
+        EXPECT_TRUE(d.Out.Problems().empty()) << d.Out.ProblemText();
+        ASSERT_EQ(d.Lightmaps.size(), 2u);
+        ASSERT_NE(d.Lightmaps[0], d.Lightmaps[1]);
+        for (uint32_t name : d.Lightmaps) EXPECT_NE(name, 0u);
 
-TEST(MeshRender, SwitchesLeaveOutTheirUnit) {
-    // Textures off: no unit-0 coordinates; lightmaps off: no bind, no unit-1 coordinates.
-    for (bool lightmaps : {false, true}) {
-        for (bool textures : {false, true}) {
-            const auto calls = Draw(OneTriangle(true, false), lightmaps, textures);
-            size_t unit0 = 0, unit1 = 0, binds = 0;
-            for (const auto& c : calls) {
-                unit0 += c.rfind("MultiTexCoord2fvARB(0x84C0", 0) == 0;
-                unit1 += c.rfind("MultiTexCoord2fvARB(0x84C1", 0) == 0;
-                binds += c.rfind("BindTexture", 0) == 0;
+        for (const GlOutcome::Primitive& p : d.Out.Primitives()) EXPECT_EQ(p.Mode, mode);
+        const std::vector<GlOutcome::Triangle> tris = d.Out.Triangles();
+        ASSERT_EQ(tris.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                SCOPED_TRACE(::testing::Message() << "triangle " << i << " corner " << k);
+                const GlOutcome::Vertex& v = tris[i][std::size_t(k)];
+                const std::size_t vi = std::size_t(m.Faces[i][k]);
+                EXPECT_EQ(v.Position, Of(m.Vertices[vi]));
+                EXPECT_EQ(v.Normal, Of(perVertexNormals ? m.VertexNormals[vi] : m.FaceNormals[i]));
+                EXPECT_EQ(v.Tex[0], textured && textures
+                                        ? Of(m.TexCoords[std::size_t(m.FaceTexCoords[i][k])])
+                                        : before.Tex[0]);
+                EXPECT_EQ(v.Tex[1], textured && lightmaps ? Of(kLightmapCorners[i][k]) : before.Tex[1]);
+                EXPECT_EQ(v.Texture[1], lightmaps ? d.Lightmaps[i] : before.Texture[1]);
+                EXPECT_EQ(v.Texture[0], before.Texture[0]);
+                EXPECT_EQ(v.Texturing, before.Texturing);
             }
-            EXPECT_EQ(unit0, textures ? 3u : 0u) << lightmaps << textures;
-            EXPECT_EQ(unit1, lightmaps ? 3u : 0u) << lightmaps << textures;
-            EXPECT_EQ(binds, lightmaps ? 1u : 0u) << lightmaps << textures;
         }
+        // One bind per triangle, only on unit 1.
+        EXPECT_EQ(d.Out.BindsOn(1).size(), lightmaps ? 2u : 0u);
+        EXPECT_TRUE(d.Out.BindsOn(0).empty());
     }
 }
 
-TEST(MeshRender, UntexturedMeshStillBindsItsLightmapButSendsNoCoordinates) {
-    const auto calls = Draw(OneTriangle(false, false), true, true);
-    EXPECT_EQ(calls, (std::vector<std::string>{"ActiveTextureARB(0x84C1)", "BindTexture(0x0DE1,1)",
-                                                "Begin(0x0004)", "Normal3fv(0,0,1)", "Vertex3fv(0,0,0)",
-                                                "Vertex3fv(64,0,0)", "Vertex3fv(0,64,0)", "End()"}));
+// The test data itself: the normals the mesh holds are told apart, so the
+// test above sees which one a corner gets, and they print exactly, so the
+// recorder's text gives them back unchanged.
+TEST(MeshRender, TestMeshNormalsDiffer) {
+    const Mesh m = TwoTriangles(gl::TRIANGLES, true, true);
+    std::vector<V3> all;
+    for (const Vec3f& n : m.FaceNormals) all.push_back(Of(n));
+    for (const Vec3f& n : m.VertexNormals) all.push_back(Of(n));
+    ASSERT_EQ(all.size(), 6u);
+    for (std::size_t a = 0; a < all.size(); ++a) {
+        EXPECT_EQ(all[a], (V3{GlOutcome::AsRecorded(all[a].X), GlOutcome::AsRecorded(all[a].Y),
+                              GlOutcome::AsRecorded(all[a].Z)}));
+        for (std::size_t b = a + 1; b < all.size(); ++b) EXPECT_NE(all[a], all[b]) << a << " " << b;
+    }
 }
 
-TEST(MeshRender, PerVertexNormalsFollowTheFaceNormal) {
-    const auto calls = Draw(OneTriangle(false, true), false, false);
-    EXPECT_EQ(calls, (std::vector<std::string>{"Begin(0x0004)", "Normal3fv(0,0,1)", "Normal3fv(0,0,1)",
-                                                "Vertex3fv(0,0,0)", "Normal3fv(0,0,1)", "Vertex3fv(64,0,0)",
-                                                "Normal3fv(0,0,1)", "Vertex3fv(0,64,0)", "End()"}));
+TEST(MeshRender, NoTrianglesDrawNothingAndChangeNothing) {
+    for (int activeUnit : {0, 1}) {
+        const GlOutcome::State before = Before(activeUnit);
+        const Drawn d = Draw(Mesh{}, true, true, before);
+        EXPECT_TRUE(d.Out.Primitives().empty());
+        EXPECT_TRUE(d.Out.Final() == before);
+        EXPECT_TRUE(d.Out.Problems().empty()) << d.Out.ProblemText();
+    }
 }
 
-TEST(MeshRender, NoTrianglesNoCalls) {
-    Mesh m;
-    EXPECT_TRUE(Draw(m, true, true).empty());
-}
-
+// The texture named by the first mesh serves every mesh of the level, bound
+// once on unit 0; with textures off, or an index outside the list, nothing is
+// bound there and whatever was bound before stays.
 TEST(SceneRender, OnlyTheFirstMeshTextureIsBound) {
     struct Case {
         std::vector<int32_t> indexes;  // one mesh each
@@ -133,7 +213,9 @@ TEST(SceneRender, OnlyTheFirstMeshTextureIsBound) {
         {{-1}, true, -1},
         {{}, true, -1},     // no mesh: nothing bound
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    for (int activeUnit : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases) << " active unit " << activeUnit);
         Level scene;
         scene.TextureCount = 2;
         scene.TextureImages.resize(2);
@@ -145,24 +227,126 @@ TEST(SceneRender, OnlyTheFirstMeshTextureIsBound) {
         }
         scene.MeshCount = uint16_t(c.indexes.size());
         scene.MeshTextureIndexes = c.indexes;
-        scene.Meshes.resize(c.indexes.size());  // meshes without triangles
+        scene.Meshes.assign(c.indexes.size(), TwoTriangles(gl::TRIANGLES, true, false));
         GlRecorder::Reset();
         GlApi gl = GlRecorder::Api();
         LevelRenderer renderer;
         renderer.UploadSurfaceTextures(gl, scene, gl::LINEAR, gl::LINEAR);
         renderer.BeginLightmaps(scene, /*UseAtlas*/ false);
+        for (std::size_t m = 0; m < scene.Meshes.size(); ++m)
+            for (int i = 0; i < 2; ++i)
+                renderer.AddLightmap(gl, m, std::size_t(i), GreyLightmap(i), gl::LINEAR, gl::LINEAR);
         renderer.FinishLightmaps(gl, scene, gl::LINEAR, gl::LINEAR);
         const std::vector<GlTexture>& textures = renderer.SurfaceTextures();
         ASSERT_EQ(textures.size(), 2u);
         ASSERT_NE(textures[0].TexName, textures[1].TexName);
-        std::vector<std::string> binds;
-        if (c.bound >= 0)
-            binds.push_back("BindTexture(0x0DE1," +
-                            std::to_string(textures[std::size_t(c.bound)].TexName) + ")");
+        const GlOutcome::State before = Before(activeUnit);
+        const uint32_t expected =
+            c.bound >= 0 ? textures[std::size_t(c.bound)].TexName : before.Texture[0];
         GlRecorder::Reset();
         renderer.Draw(gl, scene, true, c.textures);
-        EXPECT_EQ(GlRecorder::CallsStartingWith("BindTexture"), binds);
+        const GlOutcome out = GlOutcome::FromRecorder(before);
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+
+        const std::vector<GlOutcome::Triangle> tris = out.Triangles();
+        ASSERT_EQ(tris.size(), 2 * c.indexes.size());
+        for (std::size_t t = 0; t < tris.size(); ++t) {
+            const std::size_t mesh = t / 2, tri = t % 2;
+            for (const GlOutcome::Vertex& v : tris[t]) {
+                EXPECT_EQ(v.Texture[0], expected) << "triangle " << t;
+                EXPECT_EQ(v.Texture[1], renderer.LightmapTexture(mesh, tri).TexName) << "triangle " << t;
+            }
+        }
+        EXPECT_EQ(out.BindsOn(0).size(), c.bound >= 0 ? 1u : 0u);
+        EXPECT_EQ(out.Final().Texture[0], expected);
     }
+}
+
+// The replay model the tests above rely on. It must see call order where
+// OpenGL does: a bind between glBegin and glEnd is refused, and a coordinate,
+// normal or bind reaches only the vertices sent after it.
+TEST(GlOutcomeModel, OrderReachesTheVerticesAsInOpenGL) {
+    const GlOutcome out = GlOutcome::Replay({
+        "ActiveTextureARB(0x84C1)", "BindTexture(0x0DE1,5)", "Begin(0x0004)",
+        "MultiTexCoord2fvARB(0x84C1,0.25,0.5)", "Normal3fv(0,1,0)", "Vertex3fv(1,2,3)",
+        "BindTexture(0x0DE1,6)",  // refused: inside glBegin/glEnd
+        "TexCoord2f(0.5,0.75)", "Vertex3fv(4,5,6)", "Vertex3f(7,8,9)",
+        "MultiTexCoord2fvARB(0x84C0,1,1)",  // after the last vertex: reaches none
+        "End()", "BindTexture(0x0DE1,7)"});
+    ASSERT_EQ(out.Problems().size(), 1u) << out.ProblemText();
+    const std::vector<GlOutcome::Triangle> tris = out.Triangles();
+    ASSERT_EQ(tris.size(), 1u);
+    const GlOutcome::Triangle& t = tris[0];
+    EXPECT_EQ(t[0].Position, (V3{1, 2, 3}));
+    EXPECT_EQ(t[2].Position, (V3{7, 8, 9}));
+    for (const GlOutcome::Vertex& v : t) {
+        EXPECT_EQ(v.Texture[1], 5u);
+        EXPECT_EQ(v.Texture[0], 0u);
+        EXPECT_EQ(v.Tex[1], (V2{0.25f, 0.5f}));
+        EXPECT_EQ(v.Normal, (V3{0, 1, 0}));
+    }
+    EXPECT_EQ(t[0].Tex[0], (V2{0, 0}));
+    EXPECT_EQ(t[1].Tex[0], (V2{0.5f, 0.75f}));
+    EXPECT_EQ(t[2].Tex[0], (V2{0.5f, 0.75f}));
+    EXPECT_EQ(out.BindsOn(1), (std::vector<uint32_t>{5, 7}));
+    EXPECT_EQ(out.Final().Texture[1], 7u);
+    EXPECT_EQ(out.Final().Tex[0], (V2{1, 1}));
+}
+
+// Primitives are cut as OpenGL cuts them; leftovers and unmatched pairs are
+// problems.
+TEST(GlOutcomeModel, PrimitivesAndProblems) {
+    struct Case {
+        std::vector<std::string> calls;
+        std::size_t triangles, quads, problems;
+        std::vector<float> firstX;  // X of each triangle's first corner
+    } cases[] = {
+        {{"Begin(0x0005)", "Vertex3f(0,0,0)", "Vertex3f(1,0,0)", "Vertex3f(2,0,0)",
+          "Vertex3f(3,0,0)", "End()"}, 2, 0, 0, {0, 2}},  // strip: second triangle 2,1,3
+        {{"Begin(0x0006)", "Vertex3f(0,0,0)", "Vertex3f(1,0,0)", "Vertex3f(2,0,0)",
+          "Vertex3f(3,0,0)", "End()"}, 2, 0, 0, {0, 0}},
+        {{"Begin(0x0004)", "Vertex3f(0,0,0)", "Vertex3f(1,0,0)", "End()"}, 0, 0, 1, {}},
+        {{"Begin(0x0007)", "Vertex3f(0,0,0)", "Vertex3f(1,0,0)", "Vertex3f(1,1,0)",
+          "Vertex3f(0,1,0)", "End()"}, 0, 1, 0, {}},
+        {{"Vertex3f(0,0,0)", "End()", "Begin(0x0004)"}, 0, 0, 3, {}},
+        {{"Begin(0x0004)", "Begin(0x0004)", "End()"}, 0, 0, 1, {}},
+        {{"PopMatrix()", "ActiveTextureARB(0x84C2)", "Frobnicate(1)"}, 0, 0, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls[0]);
+        const GlOutcome out = GlOutcome::Replay(c.calls);
+        EXPECT_EQ(out.Triangles().size(), c.triangles);
+        EXPECT_EQ(out.Quads().size(), c.quads);
+        EXPECT_EQ(out.Problems().size(), c.problems) << out.ProblemText();
+        for (std::size_t i = 0; i < c.firstX.size() && i < out.Triangles().size(); ++i)
+            EXPECT_EQ(out.Triangles()[i][0].Position.X, c.firstX[i]);
+    }
+}
+
+// Matrices, viewport, stacks, texture parameters and deletion.
+TEST(GlOutcomeModel, TransformsAndTextureObjects) {
+    const GlOutcome out = GlOutcome::Replay({
+        "Viewport(0,0,200,100)", "MatrixMode(0x1701)", "LoadIdentity()",
+        "Ortho(0,200,0,100,-1,1)", "MatrixMode(0x1700)", "PushMatrix()", "Translatef(10,20,0)",
+        "Rotatef(90,0,0,1)", "Enable(0x0B71)", "ActiveTextureARB(0x84C1)", "Enable(0x0DE1)",
+        "BindTexture(0x0DE1,3)", "TexParameteri(0x0DE1,0x2800,0x2601)", "Begin(0x0007)",
+        "Vertex3f(1,0,0)", "Vertex3f(1,1,0)", "Vertex3f(0,1,0)", "Vertex3f(0,0,0)", "End()",
+        "PopMatrix()", "DeleteTextures(1,3)"});
+    EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+    ASSERT_EQ(out.Quads().size(), 1u);
+    const GlOutcome::Vertex& v = out.Quads()[0][0];
+    EXPECT_NEAR(v.Window[0], 10, 1e-9);  // (1,0) turned to (0,1), then moved by (10,20)
+    EXPECT_NEAR(v.Window[1], 21, 1e-9);
+    EXPECT_NEAR(v.Window[2], 0.5, 1e-9);
+    EXPECT_TRUE(v.Texturing[1]);
+    EXPECT_FALSE(v.Texturing[0]);
+    EXPECT_TRUE(out.Primitives()[0].At.Enabled(gl::DEPTH_TEST));
+    EXPECT_GT(GlOutcome::WindowWinding(out.Quads()[0]), 0);
+    EXPECT_EQ(out.Final().ModelView, GlOutcome::Matrix{});
+    EXPECT_EQ(out.Final().Texture[1], 0u);  // deleting a bound name unbinds it
+    EXPECT_EQ(out.Final().TexParam(3, gl::TEXTURE_MAG_FILTER), -1);
+    const GlOutcome before = GlOutcome::Replay({"BindTexture(0x0DE1,3)", "TexParameteri(0x0DE1,0x2800,0x2601)"});
+    EXPECT_EQ(before.Final().TexParam(3, gl::TEXTURE_MAG_FILTER), int32_t(gl::LINEAR));
 }
 
 }  // namespace

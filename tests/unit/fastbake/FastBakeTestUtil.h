@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "geometry/Geometry.h"
 #include "lighting/Lightmap.h"
 #include "lighting/Lights.h"
+#include "tests/support/FloatBits.h"
 
 namespace vx {
 
@@ -32,9 +32,6 @@ inline LightList MakeLights(const std::vector<Light>& list) {
     return l;
 }
 
-// Bit patterns, so that NaN equals the same NaN and 0 differs from -0.
-inline bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // Equal size, coordinates (bit for bit) and texels; the first differing
 // texel is named.
 inline ::testing::AssertionResult SameImage(const vx::LightmapImage& want,
@@ -44,8 +41,8 @@ inline ::testing::AssertionResult SameImage(const vx::LightmapImage& want,
                << "size " << got.Width << "x" << got.Height << ", want " << want.Width << "x"
                << want.Height;
     for (int k = 0; k < 3; ++k)
-        if (!SameBits(want.Coords[k].U, got.Coords[k].U) ||
-            !SameBits(want.Coords[k].V, got.Coords[k].V))
+        if (!test::SameBits(want.Coords[k].U, got.Coords[k].U) ||
+            !test::SameBits(want.Coords[k].V, got.Coords[k].V))
             return ::testing::AssertionFailure() << "coordinates of corner " << k + 1;
     if (want.Texels.size() != got.Texels.size())
         return ::testing::AssertionFailure() << "texel buffer of " << got.Texels.size() << " bytes";

@@ -17,6 +17,7 @@
 #include "render/LevelRenderer.h"
 #include "scene/Level.h"
 #include "scene/Mesh.h"
+#include "tests/support/FloatBits.h"
 #include "unit/render/GlRecorder.h"
 #include "FastBakeTestUtil.h"
 
@@ -24,7 +25,7 @@ namespace vx {
 
 namespace {
 
-using fastbake::SameBits;
+using test::SameBits;
 using fastbake::SameImage;
 
 // A mesh of the random level's triangles, each with its own three vertices.

@@ -1,11 +1,10 @@
 #pragma once
 // Helpers of the collision-index and removal equivalence tests: stress levels
-// read through the real block reader, meshes built in code, and the bit-exact
-// comparison of the indexed segment test with the scan.
+// read through the real block reader, the bit-exact comparison of the indexed
+// segment test with the scan, and a deterministic source of random numbers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,17 +13,12 @@
 #include "scene/Mesh.h"
 #include "scene/MeshBVH.h"
 #include "scene/Level.h"
+#include "tests/support/FloatBits.h"
 #include "tools/levelgen/StressLevel.h"
 
 namespace vx {
 
 namespace fctest {
-
-inline uint32_t Bits(float V) {
-    uint32_t B;
-    std::memcpy(&B, &V, 4);
-    return B;
-}
 
 // The stress level's meshes as the scene loader leaves them (each block read
 // by ReadFromText), before hidden-triangle removal.
@@ -55,8 +49,8 @@ inline bool ExpectSameAsScan(const Mesh& Mesh, const Vec3f& S, const Vec3f& E,
     Mesh.IntersectSegment(HitIndex, PIndex, S.X, S.Y, S.Z, E.X, E.Y, E.Z);
     EXPECT_EQ(HitIndex, HitScan) << What << " segment (" << S.X << ", " << S.Y << ", " << S.Z
                                  << ") - (" << E.X << ", " << E.Y << ", " << E.Z << ")";
-    EXPECT_TRUE(Bits(PIndex.X) == Bits(PScan.X) && Bits(PIndex.Y) == Bits(PScan.Y) &&
-                Bits(PIndex.Z) == Bits(PScan.Z))
+    EXPECT_TRUE(test::SameBits(PIndex.X, PScan.X) && test::SameBits(PIndex.Y, PScan.Y) &&
+                test::SameBits(PIndex.Z, PScan.Z))
         << What << " point (" << PIndex.X << ", " << PIndex.Y << ", " << PIndex.Z << ") vs scan ("
         << PScan.X << ", " << PScan.Y << ", " << PScan.Z << ") for segment (" << S.X << ", " << S.Y
         << ", " << S.Z << ") - (" << E.X << ", " << E.Y << ", " << E.Z << ")";

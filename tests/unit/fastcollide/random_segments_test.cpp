@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
+#include "tests/support/MeshBuilder.h"
 #include "tests/unit/fastcollide/FastCollideUtil.h"
-#include "unit/player/MeshBuild.h"
 
 namespace vx {
 

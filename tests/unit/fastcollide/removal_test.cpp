@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "reference/Reference.h"
+#include "tests/support/MeshBuilder.h"
 #include "tests/unit/fastcollide/FastCollideUtil.h"
-#include "tests/unit/scene/SceneTestUtil.h"
-#include "unit/player/MeshBuild.h"
 
 namespace vx {
 
@@ -66,7 +65,7 @@ std::vector<int32_t> ExpectSameRemoval(const Level& Scene) {
     return Kept;
 }
 
-Mesh Cube(Vec3f Lo, Vec3f Hi) { return scenetest::MakeCube(Lo, Hi); }
+Mesh Cube(Vec3f Lo, Vec3f Hi) { return test::MakeCube(Lo, Hi); }
 
 // A floor of N x N unit cells at height 0 (two triangles each, normal up),
 // over X, Y in [0, N]: a mesh of 2 N^2 triangles that is not closed.

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/MeshBuilder.h"
 #include "tests/unit/fastcollide/FastCollideUtil.h"
-#include "unit/player/MeshBuild.h"
 
 namespace vx {
 

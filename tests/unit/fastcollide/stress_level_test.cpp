@@ -3,22 +3,20 @@
 // stress" writing a folder the program's own readers accept.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/PlayerSettings.h"
 #include "lighting/Lights.h"
 #include "scene/Level.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Vxtool.h"
 #include "tests/unit/fastcollide/FastCollideUtil.h"
-#include "tests/unit/scene/SceneTestUtil.h"
 
 namespace vx {
 
@@ -75,28 +73,20 @@ TEST(StressLevel, MillionLevelHasAGroundSlabPastSixteenBits) {
     EXPECT_EQ(CheckClosedOutward(L.Meshes[0]), "");
 }
 
-std::string ToolPath() {
-    if (const char* Env = std::getenv("VX_TOOL"); Env && *Env) return Env;
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "vxtool").string();
-}
+using test::ToolPath;
 
 // Runs vxtool with Args; returns the exit status and what it printed.
-std::pair<int, std::string> RunTool(const std::string& Args) {
-    const std::string Command = "'" + ToolPath() + "' " + Args + " 2>/dev/null";
-    FILE* Pipe = ::popen(Command.c_str(), "r");
-    if (!Pipe) return {-1, ""};
-    std::string Out;
-    char Buffer[4096];
-    while (std::size_t Got = std::fread(Buffer, 1, sizeof Buffer, Pipe)) Out.append(Buffer, Got);
-    const int Status = ::pclose(Pipe);
-    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Out};
+std::pair<int, std::string> RunTool(const std::vector<std::string>& Args) {
+    const test::TempDir Scratch;  // for its stdout and stderr
+    const test::ToolResult R = test::RunVxtool(Args, "", Scratch.Path());
+    return {R.Status, R.Out};
 }
 
 TEST(VxtoolStress, WritesALevelFolderTheProgramReads) {
     ASSERT_TRUE(fs::exists(ToolPath())) << "vxtool not built at " << ToolPath();
-    scenetest::TempDir Dir;
-    const std::string Out = Dir.path() + "/level";
-    const auto [Status, Text] = RunTool("stress --triangles 12000 --seed 7 '" + Out + "'");
+    test::TempDir Dir;
+    const std::string Out = Dir.Path("level");
+    const auto [Status, Text] = RunTool({"stress", "--triangles", "12000", "--seed", "7", Out});
     ASSERT_EQ(Status, 0) << Text;
     const nlohmann::json J = nlohmann::json::parse(Text);
     EXPECT_EQ(J["Folder"], Out);
@@ -130,11 +120,11 @@ TEST(VxtoolStress, WritesALevelFolderTheProgramReads) {
 
 TEST(VxtoolStress, WrongCommandLinesAreUsageErrors) {
     ASSERT_TRUE(fs::exists(ToolPath()));
-    EXPECT_EQ(RunTool("stress /tmp/nowhere").first, 2);                      // no --triangles
-    EXPECT_EQ(RunTool("stress --triangles 0 /tmp/nowhere").first, 2);        // not positive
-    EXPECT_EQ(RunTool("stress --triangles 10x /tmp/nowhere").first, 2);      // not a number
-    EXPECT_EQ(RunTool("stress --triangles 100").first, 2);                   // no folder
-    EXPECT_EQ(RunTool("stress --triangles 100 --data /nonexistent /tmp/vxstress-x").first, 1);
+    EXPECT_EQ(RunTool({"stress", "/tmp/nowhere"}).first, 2);                          // no --triangles
+    EXPECT_EQ(RunTool({"stress", "--triangles", "0", "/tmp/nowhere"}).first, 2);      // not positive
+    EXPECT_EQ(RunTool({"stress", "--triangles", "10x", "/tmp/nowhere"}).first, 2);    // not a number
+    EXPECT_EQ(RunTool({"stress", "--triangles", "100"}).first, 2);                    // no folder
+    EXPECT_EQ(RunTool({"stress", "--triangles", "100", "--data", "/nonexistent", "/tmp/vxstress-x"}).first, 1);
 }
 
 }  // namespace

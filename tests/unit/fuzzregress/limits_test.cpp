@@ -1,9 +1,8 @@
 // Size and kind limits of the readers: what a level's files may ask for
 // before a reader refuses them with a clear message, instead of the process
 // being killed for memory or blocking on a file that never ends.
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,8 @@
 #include "lighting/Lights.h"
 #include "lighting/LightmapLimits.h"
 #include "scene/Level.h"
+#include "tests/support/BmpFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
@@ -23,22 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Limits : public ::testing::Test {
+class Limits : public test::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vxlimitsXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return path;
-    }
     // The message of the VxError that f throws ("" when it throws none).
     template <class F>
     static std::string ErrorOf(F f) {
@@ -49,30 +36,24 @@ protected:
         }
         return "";
     }
-    fs::path dir_;
 };
 
-// 54-byte BMP header claiming a size, with no pixels behind it.
-std::string BmpHeader(int32_t w, int32_t h, uint16_t bits) {
-    std::string b(54, '\0');
-    auto put = [&b](std::size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, uint32_t(w), 4);
-    put(22, uint32_t(h), 4);
-    put(26, 1, 2);
-    put(28, bits, 2);
-    return b;
+// 54-byte BMP header claiming a size, with no pixels behind it and no sizes
+// filled in.
+std::string HeaderOnlyBmp(int32_t w, int32_t h, uint16_t bits) {
+    test::BmpHeader header;
+    header.Width = w;
+    header.Height = h;
+    header.BitCount = bits;
+    header.FileSize = 0;
+    header.ImageSize = 0;
+    return test::AsString(test::MakeBmpFile(header, {}));
 }
 
 // A FIFO (or any file that is not a regular one) among the level's files:
 // every reader refuses it at once instead of waiting for a writer.
 TEST_F(Limits, NonRegularFilesAreRefusedByEveryReader) {
-    const std::string fifo = (dir_ / "fifo").string();
+    const std::string fifo = Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(ErrorOf([&] { vx::TextReader r(fifo); }), "File access denied");
     EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBMP24(fifo); }), "File access denied");
@@ -98,14 +79,14 @@ TEST_F(Limits, FontHeaderClaimingAHugePictureIsRefusedBeforeLoading) {
     } cases[] = {{30000, 30000, "30000 x 30000"}, {40000, 1, "40000 x 1"}, {8, -40000, "8 x 40000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        const std::string path = Write("font.bmp", BmpHeader(c.w, c.h, 32));
+        const std::string path = Write("font.bmp", HeaderOnlyBmp(c.w, c.h, 32));
         EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBitmapFile(path); }),
                   "Cannot open file " + path + ": the picture is " + c.size +
                       " pixels, more than the 67108864 pixels a bitmap may have");
     }
     // The 12-byte core header holds unsigned 16-bit sizes, and SDL reads a
     // header cut short on with zeros: 25 bytes claiming 37218 x 28781.
-    std::string core = BmpHeader(0, 0, 24).substr(0, 25);
+    std::string core = HeaderOnlyBmp(0, 0, 24).substr(0, 25);
     const uint8_t coreFields[] = {12, 0, 0, 0, 0x62, 0x91, 0x6d, 0x70, 1, 0, 24};
     for (std::size_t i = 0; i < sizeof coreFields && 14 + i < core.size(); ++i)
         core[14 + i] = char(coreFields[i]);
@@ -115,7 +96,7 @@ TEST_F(Limits, FontHeaderClaimingAHugePictureIsRefusedBeforeLoading) {
                   ": the picture is 37218 x 28781 pixels, more than the 67108864 pixels a bitmap "
                   "may have");
     // Small but cut short: SDL refuses it itself.
-    const std::string path = Write("font.bmp", BmpHeader(16, 16, 24));
+    const std::string path = Write("font.bmp", HeaderOnlyBmp(16, 16, 24));
     EXPECT_EQ(ErrorOf([&] { (void)vx::LoadBitmapFile(path); }), "Cannot open file " + path);
 }
 

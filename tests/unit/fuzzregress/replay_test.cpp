@@ -5,14 +5,13 @@
 // fails the run as well.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fuzz/Harness.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
@@ -27,11 +26,6 @@ std::vector<fs::path> FilesIn(const fs::path& dir) {
         if (e.is_regular_file()) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
-}
-
-std::string Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class FuzzReplay : public ::testing::TestWithParam<vx::fuzz::Target> {};
@@ -49,7 +43,7 @@ TEST_P(FuzzReplay, RegressionsAndCorpusPass) {
     inputs.insert(inputs.end(), seeds.begin(), seeds.end());
     for (const fs::path& p : inputs) {
         SCOPED_TRACE(p.string());
-        const std::string bytes = Bytes(p);
+        const std::string bytes = test::ReadFileBytes(p);
         t.Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }

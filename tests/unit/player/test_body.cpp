@@ -3,47 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/base/error.h"
 #include "player/PlayerBody.h"
-#include "unit/player/MeshBuild.h"
+#include "tests/support/MeshBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 void ExpectVec(const Vec3f& Actual, float X, float Y, float Z) {
     EXPECT_EQ(Actual.X, X);
     EXPECT_EQ(Actual.Y, Y);
     EXPECT_EQ(Actual.Z, Z);
 }
-
-class TempDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Dir = fs::temp_directory_path() /
-              ("vx_player_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-    std::string Write(const std::string& Name, const std::string& Text) {
-        const fs::path Path = Dir / Name;
-        std::ofstream(Path, std::ios::binary) << Text;
-        return Path.string();
-    }
-    fs::path Dir;
-};
 
 TEST(PlayerRecenter, MovesPositionToCentroidAndVerticesAroundIt) {
     PlayerBody Body;
@@ -103,7 +80,7 @@ TEST(PlayerRecenter, RejectsBodyWithoutVertices) {
     }
 }
 
-using PlayerLoad = TempDir;
+using PlayerLoad = test::TempDirTest;
 
 TEST_F(PlayerLoad, BodyFileWithoutVerticesNamesTheFile) {
     const std::string File = Write("empty.gms", "{\n1 1 4\n0\n0\n0\n0\n}\n");
@@ -153,7 +130,7 @@ TEST_F(PlayerLoad, ReadSettingsOverridesOnlyNamedFields) {
 TEST_F(PlayerLoad, ReadSettingsFromMissingFileIsFileNotFound) {
     PlayerBody Body;
     try {
-        Body.ReadSettings((Dir / "none.txt").string());
+        Body.ReadSettings(Path("none.txt"));
         FAIL() << "no error";
     } catch (const vx::VxError& Error) {
         EXPECT_EQ(Error.code(), 2);

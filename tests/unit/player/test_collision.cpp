@@ -8,7 +8,7 @@
 
 #include "player/PlayerBody.h"
 #include "scene/Mesh.h"
-#include "unit/player/MeshBuild.h"
+#include "tests/support/MeshBuilder.h"
 
 namespace vx {
 
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SegmentCase>& Info) { return std::string(Info.param.Name); });
 
 // A body whose vertices are not centred on Position: with no hit its
-// correction is the centroid (1, 1/3, 1/3), so whether steps 5 to 7 ran shows.
+// correction is the centroid (1, 1/3, 1/3), so whether the correction was applied shows.
 void BuildOffCentreBody(PlayerBody& Body) {
     vx::test::BuildBody(Body, {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
                       Vec3f{0, 0, 0});

@@ -12,7 +12,7 @@
 #include "player/FrameStep.h"
 #include "player/PlayerBody.h"
 #include "player/PlayerCommand.h"
-#include "unit/player/MeshBuild.h"
+#include "tests/support/MeshBuilder.h"
 #include "world/World.h"
 
 namespace vx {

@@ -10,11 +10,17 @@
 #include "render/GlTexture.h"
 #include "scene/Level.h"
 #include "GlRecorder.h"
-#include "TestFiles.h"
+#include "tests/support/BmpFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
 namespace {
+
+using test::BmpHeader;
+using test::MakeBmpFile;
+using test::PutLE;
+using test::TempDir;
 
 struct Rgb {
     uint8_t R, G, B;
@@ -204,7 +210,7 @@ TEST_F(Bmp24Test, NotAn24BitBmpShowsInvalidBitmapOnce) {
 
         std::vector<std::string> invalid;
         EXPECT_NO_THROW(invalid = LoadLevelWithTexture(dir, "n.bmp"));
-        EXPECT_EQ(invalid, std::vector<std::string>{dir.File("n.bmp")});
+        EXPECT_EQ(invalid, std::vector<std::string>{dir.Path("n.bmp")});
 
         GlRecorder::Reset();
         GlTexture tex;
@@ -228,7 +234,7 @@ TEST_F(Bmp24Test, UnreadableFilesRaiseClearErrors) {
         PutLE(b, 10, off, 4);
         return b;
     };
-    const std::string p = dir.File("e.bmp");
+    const std::string p = dir.Path("e.bmp");
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;  // empty: no file at all
@@ -306,13 +312,13 @@ TEST_F(Bmp24Test, UnreadableFilesRaiseClearErrors) {
 TEST_F(Bmp24Test, BackslashNamesOpenAndAppearMappedInMessages) {
     dir.Write("x.bmp", MakeBmpFile([] { BmpHeader h; h.Width = 64; h.Height = 64; return h; }(),
                                    std::vector<uint8_t>(100)));
-    std::string name = dir.File("x.bmp");
+    std::string name = dir.Path("x.bmp");
     name[name.rfind('/')] = '\\';
     try {
         vx::LoadBMP24(name);
         ADD_FAILURE() << "no error";
     } catch (const vx::VxError& e) {
-        EXPECT_EQ(e.what(), dir.File("x.bmp") + ": pixel data is shorter than a 64 x 64 picture needs");
+        EXPECT_EQ(e.what(), dir.Path("x.bmp") + ": pixel data is shorter than a 64 x 64 picture needs");
     }
 }
 

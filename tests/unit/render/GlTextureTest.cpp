@@ -11,11 +11,17 @@
 #include "render/GlApi.h"
 #include "render/GlTexture.h"
 #include "GlRecorder.h"
-#include "TestFiles.h"
+#include "tests/support/BmpFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
 namespace {
+
+using test::BmpHeader;
+using test::MakeBmpFile;
+using test::ReadFileBytes;
+using test::TempDir;
 
 class TextureGLTest : public ::testing::Test {
 protected:
@@ -174,11 +180,11 @@ TEST_F(TextureGLTest, FontPathErrorsNameTheFileAsGiven) {
         const char* name;
         std::string file;
     };
-    std::string backslashed = dir.File("nofont.bmp");
+    std::string backslashed = dir.Path("nofont.bmp");
     backslashed[backslashed.rfind('/')] = '\\';
     const std::vector<uint8_t> whole = TwoByTwo24();
     const std::vector<Case> cases = {
-        {"missing", dir.File("nofont.bmp")},
+        {"missing", dir.Path("nofont.bmp")},
         {"missing, backslash", backslashed},
         {"not a BMP", dir.Write("text.bmp", std::string("hello, this is no picture at all"))},
         {"truncated", dir.Write("cut.bmp", std::vector<uint8_t>(whole.begin(), whole.begin() + 30))},
@@ -201,10 +207,10 @@ TEST_F(TextureGLTest, FontPathErrorsNameTheFileAsGiven) {
 TEST_F(TextureGLTest, PlatformBitmapSavesA24BitFileThatReadsBack) {
     const vx::Bitmap b = MakeBitmap(3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9,  //
                                            10, 11, 12, 13, 14, 15, 16, 17, 18});
-    std::string name = dir.File("shot.bmp");
+    std::string name = dir.Path("shot.bmp");
     name[name.rfind('/')] = '\\';
     vx::SaveBitmapFile(b, name);
-    const std::string bytes = ReadFileBytes(dir.File("shot.bmp"));
+    const std::string bytes = ReadFileBytes(dir.Path("shot.bmp"));
     ASSERT_GE(bytes.size(), 54u);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     EXPECT_EQ(uint8_t(bytes[28]), 24);  // bits a pixel
@@ -221,15 +227,15 @@ TEST_F(TextureGLTest, PlatformBitmapSavesA24BitFileThatReadsBack) {
 
 TEST_F(TextureGLTest, PlatformBitmapSaveIntoMissingFolderLeavesNoFile) {
     const vx::Bitmap b = MakeBitmap(1, 1, {1, 2, 3});
-    const std::string name = dir.File("nofolder") + "\\scrsht1.bmp";
+    const std::string name = dir.Path("nofolder") + "\\scrsht1.bmp";
     try {
         vx::SaveBitmapFile(b, name);
         ADD_FAILURE() << "no error";
     } catch (const vx::VxError& e) {
         EXPECT_EQ(e.what(), "Cannot create file " + name);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.File("nofolder")));
-    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(dir.File(""))));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("nofolder")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include "platform/base/error.h"
 #include "lighting/Lights.h"
-#include "TestFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
 namespace {
+
+using test::TempDir;
 
 struct Light {
     float X, Y, Z, Intensity, Falloff;
@@ -74,7 +76,7 @@ TEST(LigthsTest, ReadErrorsCarryTheirIoCodes) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = c.exists ? dir.Write("ligths.txt", c.text) : dir.File("none.txt");
+        const std::string file = c.exists ? dir.Write("ligths.txt", c.text) : dir.Path("none.txt");
         LightList lights;
         try {
             lights.LoadFromFile(file);

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "scene/Level.h"
-#include "tests/unit/scene/SceneTestUtil.h"
+#include "tests/support/MeshBuilder.h"
 
 namespace vx {
 
 namespace {
 
-using scenetest::MakeCube;
-using scenetest::MakeMesh;
-using scenetest::Tri;
+using test::MakeCube;
+using test::MakeMesh;
+using test::Tri;
 
 Level SceneOf(std::vector<Mesh> meshes) {
     Level scene;

@@ -9,15 +9,17 @@
 
 #include "platform/base/error.h"
 #include "scene/Level.h"
-#include "tests/unit/scene/SceneTestUtil.h"
+#include "tests/support/BmpFiles.h"
+#include "tests/support/MeshBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
 namespace {
 
-using scenetest::Bmp24Row;
-using scenetest::NotABitmap;
-using scenetest::TempDir;
+using test::Bmp24Row;
+using test::NotABitmap;
+using test::TempDir;
 
 struct LoadCall {
     std::string path;
@@ -45,7 +47,7 @@ struct TextureReports {
 
 // One-triangle block whose single vertex X tells the blocks apart.
 std::string Block(float x, const std::string& opening = "{") {
-    return scenetest::BlockText({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}, {{0, 1, 2}}, opening);
+    return test::BlockText({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}, {{0, 1, 2}}, opening);
 }
 
 TEST(SceneLoad, ReadsTexturesThenMeshes) {
@@ -58,14 +60,14 @@ TEST(SceneLoad, ReadsTexturesThenMeshes) {
     Level scene;
     TextureReports stub;
     stub.scene = &scene;
-    scene.LoadFromFile(dir.path() + "/gms files\\VXktm1.gms", stub.Handler());
+    scene.LoadFromFile(dir.Path() + "/gms files\\VXktm1.gms", stub.Handler());
 
     EXPECT_EQ(scene.TextureCount, 2);
     ASSERT_EQ(scene.TextureNames.size(), 2u);
     EXPECT_EQ(scene.TextureNames[0], "brick wall.bmp");
     EXPECT_EQ(scene.TextureNames[1], "  floor.bmp");  // blanks are part of the name
     ASSERT_EQ(stub.calls.size(), 2u);
-    const std::string folder = dir.path() + "/gms files\\";
+    const std::string folder = dir.Path() + "/gms files\\";
     EXPECT_EQ(stub.calls[0].path, folder + "brick wall.bmp");
     EXPECT_EQ(stub.calls[1].path, folder + "  floor.bmp");
     for (const auto& c : stub.calls)
@@ -87,7 +89,7 @@ TEST(SceneLoad, ReadsTexturesThenMeshes) {
     dir.Write("gms files/  floor.bmp", Bmp24Row(2, 0x5A));
     Level decoded;
     TextureReports decodedStub;
-    decoded.LoadFromFile(dir.path() + "/gms files\\VXktm1.gms", decodedStub.Handler());
+    decoded.LoadFromFile(dir.Path() + "/gms files\\VXktm1.gms", decodedStub.Handler());
     EXPECT_EQ(decodedStub.Paths(), std::vector<std::string>{folder + "brick wall.bmp"});
     ASSERT_EQ(decoded.TextureImages.size(), 2u);
     EXPECT_FALSE(decoded.TextureImages[0].Valid);
@@ -200,8 +202,8 @@ TEST(SceneLoad, TexturePathIsTheSceneFolderPlusTheName) {
         dir.Write(texture, NotABitmap());
         Level scene;
         TextureReports stub;
-        scene.LoadFromFile(dir.path() + c.opened, stub.Handler());
-        EXPECT_EQ(stub.Paths(), std::vector<std::string>{dir.path() + c.folder + "t x.bmp"})
+        scene.LoadFromFile(dir.Path() + c.opened, stub.Handler());
+        EXPECT_EQ(stub.Paths(), std::vector<std::string>{dir.Path() + c.folder + "t x.bmp"})
             << c.name;
     }
 
@@ -209,7 +211,7 @@ TEST(SceneLoad, TexturePathIsTheSceneFolderPlusTheName) {
     dir.Write("plain.gms", "1\nt.bmp\n");
     dir.Write("t.bmp", NotABitmap());
     char* previous = ::getcwd(nullptr, 0);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
     Level scene;
     TextureReports stub;
     scene.LoadFromFile("plain.gms", stub.Handler());
@@ -223,7 +225,7 @@ TEST(SceneLoad, ErrorsEndTheLoadWhereTheyOccur) {
     Level scene;
     TextureReports stub;
     try {
-        scene.LoadFromFile(dir.path() + "/missing.gms", stub.Handler());
+        scene.LoadFromFile(dir.Path() + "/missing.gms", stub.Handler());
         FAIL() << "opened a missing file";
     } catch (const vx::VxError& e) {
         EXPECT_EQ(e.code(), 2);
@@ -234,7 +236,7 @@ TEST(SceneLoad, ErrorsEndTheLoadWhereTheyOccur) {
                             "{\n0 0 4\n1\n0 0 0\n0\n0\n1\n1 1 2 1 1 1 1 1 1\n}\n";
     dir.Write("gms files/bad.gms", bad);
     dir.Write("gms files/t.bmp", NotABitmap());
-    const std::string name = dir.path() + "/gms files\\bad.gms";
+    const std::string name = dir.Path() + "/gms files\\bad.gms";
     try {
         scene.LoadFromFile(name, stub.Handler());
         FAIL() << "accepted a bad vertex index";
@@ -263,7 +265,7 @@ TEST(SceneLoad, ErrorsEndTheLoadWhereTheyOccur) {
         textureDir.Write("t.gms", "1\nt.bmp\n0\n" + Block(1));
         if (!c.texture.empty()) textureDir.Write("t.bmp", c.texture);
         Level other;
-        EXPECT_THROW(other.LoadFromFile(textureDir.path() + "/t.gms", c.handler), vx::VxError)
+        EXPECT_THROW(other.LoadFromFile(textureDir.Path() + "/t.gms", c.handler), vx::VxError)
             << c.name;
         EXPECT_EQ(other.MeshCount, 1) << c.name;
         EXPECT_TRUE(other.Meshes.empty()) << c.name;

@@ -10,15 +10,23 @@
 #include "config/TextReader.h"
 #include "platform/base/error.h"
 #include "scene/Mesh.h"
-#include "tests/unit/scene/SceneTestUtil.h"
+#include "tests/support/MeshBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
 namespace {
 
-using scenetest::MakeMesh;
-using scenetest::ReadMesh;
-using scenetest::Tri;
+using test::MakeMesh;
+using test::Tri;
+
+// A mesh as the block reader leaves it.
+Mesh ReadMesh(const std::string& text) {
+    vx::TextReader reader = vx::TextReader::FromString(text, "mesh.gms");
+    Mesh mesh;
+    mesh.ReadFromText(reader);
+    return mesh;
+}
 
 void ExpectVec(const Vec3f& v, float x, float y, float z, const std::string& what = "") {
     EXPECT_EQ(v.X, x) << what;
@@ -359,17 +367,17 @@ TEST(MeshReadFromText, ReaderErrorsEndTheBlock) {
 }
 
 TEST(MeshLoadFromFile, ReadsOneBlockAndReportsMissingFiles) {
-    scenetest::TempDir dir;
+    test::TempDir dir;
     dir.Write("meshes/boll.gms", std::string(kTriangleBlock) + "junk\n");
     Mesh mesh;
     // The name as the data files write it, with a backslash.
-    mesh.LoadFromFile(dir.path() + "/meshes\\boll.gms");
+    mesh.LoadFromFile(dir.Path() + "/meshes\\boll.gms");
     EXPECT_EQ(mesh.TriangleCount, 1);
     EXPECT_EQ(mesh.VertexCount, 3);
 
     Mesh missing;
     try {
-        missing.LoadFromFile(dir.path() + "/meshes/none.gms");
+        missing.LoadFromFile(dir.Path() + "/meshes/none.gms");
         FAIL() << "opened a missing file";
     } catch (const vx::VxError& e) {
         EXPECT_EQ(e.code(), 2);

@@ -64,7 +64,7 @@ class ConfigErrors : public VxtoolTest, public ::testing::WithParamInterface<Bad
 
 TEST_P(ConfigErrors, PrintWhatWasReadAndTheBoxText) {
     const BadConfig& c = GetParam();
-    const std::string file = c.Content ? Write("VXcfg.txt", c.Content) : PathOf("VXcfg.txt");
+    const std::string file = c.Content ? Write("VXcfg.txt", c.Content) : Path("VXcfg.txt");
     const ToolResult r = Run({"config", file});
     EXPECT_EQ(r.Status, 1);
     const Json j = Json::parse(r.Out);

@@ -59,7 +59,7 @@ TEST_F(LightmapCommand, BadArguments) {
         EXPECT_EQ(r.Status, 2) << r.Err;
         EXPECT_NE(r.Err.find("usage: vxtool lightmap"), std::string::npos) << r.Err;
     }
-    std::vector<std::string> missing{"lightmap", "--lights", PathOf("none.txt")};
+    std::vector<std::string> missing{"lightmap", "--lights", Path("none.txt")};
     missing.insert(missing.end(), kExampleCorners.begin(), kExampleCorners.end());
     const ToolResult r = Run(missing);
     EXPECT_EQ(r.Status, 1);

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.Name); });
 
 TEST_F(MeshCommand, MissingFileIsFileNotFound) {
-    const ToolResult r = Run({"mesh", PathOf("none.gms")});
+    const ToolResult r = Run({"mesh", Path("none.gms")});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "File not found.\n");
 }

@@ -22,7 +22,7 @@ protected:
               "/GO_VPRED W\n/SV_GRAVT G\n/VX_CLOSE #27\n/ST_FOV_U ]\n/SV_SKRSH P\n/ST_OGRUP =\n"
               "/set_upr 0.9\n/set_ftr 0.8\n/set_ndl 8\n/set_fvt 4\n/set_cen 128 128 10\n"
               "/set_grv 0 0 0.5\n/set_skr 0.05 0.6\n");
-        level_ = PathOf("level");
+        level_ = Path("level");
     }
 
     // Runs the replay in the level folder; every stdout line parsed.
@@ -83,7 +83,7 @@ TEST_F(ReplayCommand, ScriptEventsComeBeforeTheFrameAndMouseLookBeforeTheStep) {
           "4 char p\n"       // screenshot: skipped with a note
           "9 down W\n");     // past the last frame: never applied
     std::vector<Json> lines;
-    const ToolResult r = Replay({"--frames", "5", "--script", PathOf("script.txt")}, lines);
+    const ToolResult r = Replay({"--frames", "5", "--script", Path("script.txt")}, lines);
     ASSERT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(lines.size(), 6u);
     const Json& f1 = lines[1];
@@ -109,7 +109,7 @@ TEST_F(ReplayCommand, ScriptEventsComeBeforeTheFrameAndMouseLookBeforeTheStep) {
 TEST_F(ReplayCommand, CloseEndsTheReplayAtOnce) {
     Write("script.txt", "2 char ]\n3 char #27\n3 char ]\n");
     std::vector<Json> lines;
-    const ToolResult r = Replay({"--frames", "10", "--script", PathOf("script.txt")}, lines);
+    const ToolResult r = Replay({"--frames", "10", "--script", Path("script.txt")}, lines);
     EXPECT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(lines.size(), 3u);  // startup, frames 1 and 2
     EXPECT_EQ(lines[2]["frame"], 2);
@@ -127,10 +127,10 @@ TEST_P(ReplayScriptErrors, NameTheFileAndLine) {
     const BadScript& c = GetParam();
     Write("script.txt", std::string("# comment\n\n") + c.Line + "\n");
     std::vector<Json> lines;
-    const ToolResult r = Replay({"--script", PathOf("script.txt")}, lines);
+    const ToolResult r = Replay({"--script", Path("script.txt")}, lines);
     EXPECT_EQ(r.Status, 1);
     EXPECT_TRUE(lines.empty()) << "the script is checked before startup";
-    const std::string where = PathOf("script.txt") + ": line " + std::to_string(c.LineNo) + ": ";
+    const std::string where = Path("script.txt") + ": line " + std::to_string(c.LineNo) + ": ";
     EXPECT_EQ(r.Err.rfind(where, 0), 0u) << r.Err;
 }
 
@@ -153,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReplayCommand, MissingScriptOrLevelIsAnError) {
     std::vector<Json> lines;
-    ToolResult r = Replay({"--script", PathOf("none.txt")}, lines);
+    ToolResult r = Replay({"--script", Path("none.txt")}, lines);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, PathOf("none.txt") + ": File not found.\n");
+    EXPECT_EQ(r.Err, Path("none.txt") + ": File not found.\n");
 
-    fs::remove(PathOf("level/gms files/VXktm1.gms"));
+    fs::remove(Path("level/gms files/VXktm1.gms"));
     r = Replay({}, lines);
     EXPECT_EQ(r.Status, 1);
     EXPECT_TRUE(lines.empty());

@@ -5,6 +5,7 @@
 
 #include "VxtoolRun.h"
 #include "platform/Bitmap.h"
+#include "tests/support/BmpFiles.h"
 
 namespace vx {
 
@@ -13,23 +14,15 @@ namespace {
 
 using SceneCommand = VxtoolTest;
 
-// An uncompressed 24-bit BMP of 2 x 2 pixels, or the same bytes with a
-// signature that is not "BM".
+// An uncompressed 24-bit BMP of 2 x 2 pixels (image size field 0), or the
+// same bytes with a signature that is not "BM".
 std::string Bmp24(bool valid) {
-    std::string b(54 + 16, '\0');
-    auto put32 = [&b](std::size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k) b[at + k] = char((v >> (8 * k)) & 0xFF);
-    };
-    b[0] = valid ? 'B' : 'X';
-    b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    b[26] = 1;
-    b[28] = 24;
-    return b;
+    BmpHeader h;
+    h.Width = 2;
+    h.Height = 2;
+    h.Signature = valid ? 0x4D42 : 0x4D58;  // "BM" or "XM"
+    h.ImageSize = 0;
+    return AsString(MakeBmpFile(h, std::vector<uint8_t>(16, 0)));
 }
 
 // A floor box and a small box sunk into it: the small box's bottom face (its
@@ -93,7 +86,7 @@ TEST_P(SceneBake, CountsTexelsAndWritesOneSheetPerMesh) {
         "scene.gms", "0\n0\n{\n0 0 4\n3\n0 0 0\n64 0 0\n32 24 0\n0\n0\n1\n1 2 3 1 1 1 1 1 1\n}\n"
                      "0\n{\n0 0 4\n1\n500 500 500\n0\n0\n0\n}\n");
     std::vector<std::string> args{"scene", scene, "--lights", Write("ligths.txt", "1\n8 8 10 200 1\n"),
-                                  "--lightmaps", PathOf("sheets")};
+                                  "--lightmaps", Path("sheets")};
     if (c.Config) {
         args.push_back("--config");
         args.push_back(Write("VXcfg.txt", c.Config));
@@ -107,7 +100,7 @@ TEST_P(SceneBake, CountsTexelsAndWritesOneSheetPerMesh) {
 
     // The sheet: the one map with a 1-pixel black border, its row 0 at the
     // bottom. Texel (4, 4) of the 16 x 16 map is 250.
-    const vx::Bitmap sheet = vx::LoadBitmapFile(PathOf("sheets/mesh0.bmp"));
+    const vx::Bitmap sheet = vx::LoadBitmapFile(Path("sheets/mesh0.bmp"));
     ASSERT_EQ(sheet.Width, c.Width + 2);
     ASSERT_EQ(sheet.Height, c.Height + 2);
     EXPECT_EQ(sheet.PixelAt(0, 0)[0], 0);
@@ -118,7 +111,7 @@ TEST_P(SceneBake, CountsTexelsAndWritesOneSheetPerMesh) {
         EXPECT_EQ(sheet.PixelAt(1 + 4, 1 + (c.Height - 1 - 4))[0], 250);
     }
     // A mesh without triangles still gets its (empty) sheet.
-    EXPECT_TRUE(fs::exists(PathOf("sheets/mesh1.bmp")));
+    EXPECT_TRUE(fs::exists(Path("sheets/mesh1.bmp")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.Name); });
 
 TEST_F(SceneCommand, LightmapsNeedLights) {
-    const ToolResult r = Run({"scene", Write("s.gms", "0\n"), "--lightmaps", PathOf("out")});
+    const ToolResult r = Run({"scene", Write("s.gms", "0\n"), "--lightmaps", Path("out")});
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("usage: vxtool scene"), std::string::npos) << r.Err;
 }
