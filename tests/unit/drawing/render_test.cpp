@@ -333,15 +333,16 @@ TEST(GlOutcomeModel, TransformsAndTextureObjects) {
         "Vertex3f(1,0,0)", "Vertex3f(1,1,0)", "Vertex3f(0,1,0)", "Vertex3f(0,0,0)", "End()",
         "PopMatrix()", "DeleteTextures(1,3)"});
     EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
-    ASSERT_EQ(out.Quads().size(), 1u);
-    const GlOutcome::Vertex& v = out.Quads()[0][0];
+    const auto quads = out.Quads();  // a copy: Quads() returns a new list each call
+    ASSERT_EQ(quads.size(), 1u);
+    const GlOutcome::Vertex& v = quads[0][0];
     EXPECT_NEAR(v.Window[0], 10, 1e-9);  // (1,0) turned to (0,1), then moved by (10,20)
     EXPECT_NEAR(v.Window[1], 21, 1e-9);
     EXPECT_NEAR(v.Window[2], 0.5, 1e-9);
     EXPECT_TRUE(v.Texturing[1]);
     EXPECT_FALSE(v.Texturing[0]);
     EXPECT_TRUE(out.Primitives()[0].At.Enabled(gl::DEPTH_TEST));
-    EXPECT_GT(GlOutcome::WindowWinding(out.Quads()[0]), 0);
+    EXPECT_GT(GlOutcome::WindowWinding(quads[0]), 0);
     EXPECT_EQ(out.Final().ModelView, GlOutcome::Matrix{});
     EXPECT_EQ(out.Final().Texture[1], 0u);  // deleting a bound name unbinds it
     EXPECT_EQ(out.Final().TexParam(3, gl::TEXTURE_MAG_FILTER), -1);
