@@ -61,7 +61,7 @@
 #include <vector>
 
 #include "render/GlApi.h"
-#include "unit/render/GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 
 namespace vx {
 

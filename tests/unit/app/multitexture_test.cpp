@@ -4,7 +4,7 @@
 #include <string>
 
 #include "render/Multitexture.h"
-#include "unit/render/GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 
 namespace vx {
 

@@ -22,7 +22,7 @@
 #include "scene/Level.h"
 #include "scene/Mesh.h"
 #include "support/GlOutcome.h"
-#include "unit/render/GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 
 namespace vx {
 

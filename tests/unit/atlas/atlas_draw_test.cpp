@@ -25,7 +25,7 @@
 #include "render/LightmapAtlas.h"
 #include "scene/Level.h"
 #include "support/GlOutcome.h"
-#include "unit/render/GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 
 namespace vx {
 

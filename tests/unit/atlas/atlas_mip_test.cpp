@@ -9,7 +9,7 @@
 #include "lighting/Lightmap.h"
 #include "render/GlTexture.h"
 #include "render/LightmapAtlas.h"
-#include "unit/render/GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 
 namespace vx {
 

@@ -17,7 +17,7 @@
 #include "render/LevelRenderer.h"
 #include "scene/Level.h"
 #include "support/GlOutcome.h"
-#include "unit/render/GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 
 namespace vx {
 

@@ -18,7 +18,7 @@
 #include "scene/Level.h"
 #include "scene/Mesh.h"
 #include "tests/support/FloatBits.h"
-#include "unit/render/GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 #include "FastBakeTestUtil.h"
 
 namespace vx {

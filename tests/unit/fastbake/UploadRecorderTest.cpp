@@ -9,7 +9,7 @@
 
 #include "render/GlApi.h"
 #include "render/GlTexture.h"
-#include "unit/render/GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 
 namespace vx {
 

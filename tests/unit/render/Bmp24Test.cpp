@@ -9,7 +9,7 @@
 #include "render/GlApi.h"
 #include "render/GlTexture.h"
 #include "scene/Level.h"
-#include "GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 #include "tests/support/BmpFiles.h"
 #include "tests/support/TempDir.h"
 

@@ -10,7 +10,7 @@
 #include "platform/base/error.h"
 #include "render/GlApi.h"
 #include "render/GlTexture.h"
-#include "GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 #include "tests/support/BmpFiles.h"
 #include "tests/support/TempDir.h"
 

@@ -17,7 +17,7 @@
 #include "render/LevelRenderer.h"
 #include "scene/Level.h"
 #include "scene/Mesh.h"
-#include "GlRecorder.h"
+#include "tests/support/GlRecorder.h"
 
 namespace vx {
 
