@@ -184,6 +184,19 @@ public:
         gl::Enum BlendSrc = 1, BlendDst = 0;     // GL_ONE, GL_ZERO
         std::map<uint32_t, std::map<gl::Enum, int32_t>> TexParams;  // per texture name
 
+        // A state drawing is replayed from when what it leaves alone must
+        // show through: textures 900 and 901 bound and enabled on both units,
+        // coordinates and normal at values no mesh sends, ActiveUnit active.
+        static State Sentinel(int ActiveUnit) {
+            State s;
+            s.ActiveUnit = ActiveUnit;
+            s.Texture = {900, 901};
+            s.Texturing = {true, true};
+            s.Tex = {Vec2{-8, -8}, Vec2{-9, -9}};
+            s.Normal = {7, 7, 7};
+            return s;
+        }
+
         bool Enabled(gl::Enum cap) const {
             const auto it = Caps.find(cap);
             return it != Caps.end() && it->second;

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/Types.h"
 #include "player/PlayerBody.h"
+#include "scene/Level.h"
 #include "scene/Mesh.h"
 
 namespace vx {
@@ -98,6 +100,16 @@ inline Mesh MakeFloor(float Z, float Size = 10) {
 
 // Fills a body from vertices relative to Position and one normal per vertex,
 // without triangles: the probes are set exactly as given. Marks start at 0.
+// A level of these meshes in this order, every mesh naming texture 0 (no
+// texture is loaded).
+inline Level LevelOf(std::vector<Mesh> Meshes) {
+    Level level;
+    level.MeshCount = static_cast<uint16_t>(Meshes.size());
+    level.Meshes = std::move(Meshes);
+    level.MeshTextureIndexes.assign(level.Meshes.size(), 0);
+    return level;
+}
+
 inline void BuildBody(PlayerBody& Body, const std::vector<Vec3f>& Vertices,
                       const std::vector<Vec3f>& Normals, Vec3f Position) {
     BuildMesh(Body, Vertices, {});

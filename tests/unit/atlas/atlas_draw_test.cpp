@@ -88,15 +88,7 @@ Bmp24 SurfaceImage() {
 // The state drawing starts from: values no drawing sends, so that whatever
 // the drawing leaves alone shows through, and unit 1 active, so that the
 // surface texture lands on unit 0 only if the drawing selects it.
-GlOutcome::State Before() {
-    GlOutcome::State s;
-    s.ActiveUnit = 1;
-    s.Texture = {900, 901};
-    s.Texturing = {true, true};
-    s.Tex = {V2{-8, -8}, V2{-9, -9}};
-    s.Normal = {7, 7, 7};
-    return s;
-}
+const GlOutcome::State kBefore = GlOutcome::State::Sentinel(1);
 
 // Where a lightmap lies in the atlas, in texels of its page.
 struct Slot {
@@ -205,7 +197,7 @@ protected:
     GlOutcome Draw(const LevelRenderer& r, bool lightmaps, bool textures) {
         GlRecorder::Reset();
         r.Draw(gl, scene, lightmaps, textures);
-        return GlOutcome::FromRecorder(Before());
+        return GlOutcome::FromRecorder(kBefore);
     }
 
     // The triangles r drew, as samples (see Sample), sorted: drawing order
@@ -287,7 +279,7 @@ protected:
     std::vector<DrawnTriangle> Expected(bool lightmaps, bool textures,
                                         std::array<V2, 2>* current = nullptr) const {
         std::vector<DrawnTriangle> all;
-        V2 cur0 = Before().Tex[0], cur1 = Before().Tex[1];
+        V2 cur0 = kBefore.Tex[0], cur1 = kBefore.Tex[1];
         for (std::size_t m = 0; m < scene.Meshes.size(); ++m) {
             const Mesh& mesh = scene.Meshes[m];
             for (std::size_t t = 0; t < std::size_t(mesh.TriangleCount); ++t) {
@@ -305,9 +297,9 @@ protected:
                     const Vec3f& n = mesh.PerVertexNormals ? mesh.VertexNormals[v] : mesh.FaceNormals[t];
                     s.Position = {p.X, p.Y, p.Z};
                     s.Normal = {n.X, n.Y, n.Z};
-                    s.Surface = textures ? "surface 0" : "texture " + std::to_string(Before().Texture[0]);
+                    s.Surface = textures ? "surface 0" : "texture " + std::to_string(kBefore.Texture[0]);
                     s.SurfaceAt = cur0;
-                    s.Lightmap = lightmaps ? LightmapName(m, t) : "texture " + std::to_string(Before().Texture[1]);
+                    s.Lightmap = lightmaps ? LightmapName(m, t) : "texture " + std::to_string(kBefore.Texture[1]);
                     s.S = lightmaps ? double(cur1.S) * map.Width : cur1.S;
                     s.T = lightmaps ? double(cur1.T) * map.Height : cur1.T;
                 }
@@ -463,9 +455,9 @@ TEST_F(AtlasDrawing, OneBindAndOneBeginPerPageAndMesh) {
         EXPECT_EQ(out.BindsOn(0), c.textures ? std::vector<uint32_t>{Surface()} : std::vector<uint32_t>{});
         for (const GlOutcome::Primitive& p : out.Primitives())
             for (const GlOutcome::Vertex& v : p.Vertices) {
-                EXPECT_EQ(v.Texture[0], c.textures ? Surface() : Before().Texture[0]);
+                EXPECT_EQ(v.Texture[0], c.textures ? Surface() : kBefore.Texture[0]);
                 if (!c.textures) {
-                    EXPECT_EQ(v.Tex[0], Before().Tex[0]);
+                    EXPECT_EQ(v.Tex[0], kBefore.Tex[0]);
                 }
             }
     }
@@ -507,7 +499,7 @@ TEST(AtlasDrawingEdges, NotPackedOrEmptyDrawsLikeTheScene) {
         plain.FinishLightmaps(gl, scene, gl::LINEAR, gl::LINEAR);
         GlRecorder::Reset();
         plain.Draw(gl, scene, true, true);
-        const GlOutcome reference = GlOutcome::FromRecorder(Before());
+        const GlOutcome reference = GlOutcome::FromRecorder(kBefore);
         ASSERT_EQ(reference.Triangles().size(), 2u);
         if (withMaps) {
             EXPECT_EQ(reference.BindsOn(0).size(), 1u);
@@ -523,7 +515,7 @@ TEST(AtlasDrawingEdges, NotPackedOrEmptyDrawsLikeTheScene) {
         if (!withMaps) {
             GlRecorder::Reset();
             atlas.Draw(gl, scene, true, true);
-            expectSame(GlOutcome::FromRecorder(Before()), reference);
+            expectSame(GlOutcome::FromRecorder(kBefore), reference);
         }
         atlas.FinishLightmaps(gl, scene, gl::LINEAR, gl::LINEAR);  // packed with nothing in it
         EXPECT_TRUE(atlas.AtlasPacked());
@@ -537,7 +529,7 @@ TEST(AtlasDrawingEdges, NotPackedOrEmptyDrawsLikeTheScene) {
                 atlas.AddLightmap(gl, 0, i, maps[i], gl::LINEAR, gl::LINEAR);
         GlRecorder::Reset();
         atlas.Draw(gl, scene, true, true);
-        expectSame(GlOutcome::FromRecorder(Before()), reference);
+        expectSame(GlOutcome::FromRecorder(kBefore), reference);
     }
 }
 

@@ -77,19 +77,6 @@ LightmapImage GreyLightmap(int i) {
     return image;
 }
 
-// The state the level is drawn from. Whatever the drawing does not set must
-// show through unchanged, so everything starts at a value no drawing sends:
-// textures 900 and 901 bound, coordinates and normal out of any mesh's range.
-GlOutcome::State Before(int activeUnit) {
-    GlOutcome::State s;
-    s.ActiveUnit = activeUnit;
-    s.Texture = {900, 901};
-    s.Texturing = {true, true};
-    s.Tex = {V2{-8, -8}, V2{-9, -9}};
-    s.Normal = {7, 7, 7};
-    return s;
-}
-
 struct Drawn {
     GlOutcome Out;
     std::vector<uint32_t> Lightmaps;  // LightmapTexture(0, i) per triangle
@@ -140,7 +127,7 @@ TEST(MeshRender, TrianglesCarryTheirMeshDataAndLightmaps) {
                      << perVertexNormals << " lightmaps " << lightmaps << " textures " << textures
                      << " active unit before " << activeUnit);
         const Mesh m = TwoTriangles(mode, textured, perVertexNormals);
-        const GlOutcome::State before = Before(activeUnit);
+        const GlOutcome::State before = GlOutcome::State::Sentinel(activeUnit);
         const Drawn d = Draw(m, lightmaps, textures, before);
         EXPECT_TRUE(d.Out.Problems().empty()) << d.Out.ProblemText();
         ASSERT_EQ(d.Lightmaps.size(), 2u);
@@ -190,7 +177,7 @@ TEST(MeshRender, TestMeshNormalsDiffer) {
 
 TEST(MeshRender, NoTrianglesDrawNothingAndChangeNothing) {
     for (int activeUnit : {0, 1}) {
-        const GlOutcome::State before = Before(activeUnit);
+        const GlOutcome::State before = GlOutcome::State::Sentinel(activeUnit);
         const Drawn d = Draw(Mesh{}, true, true, before);
         EXPECT_TRUE(d.Out.Primitives().empty());
         EXPECT_TRUE(d.Out.Final() == before);
@@ -240,7 +227,7 @@ TEST(SceneRender, OnlyTheFirstMeshTextureIsBound) {
         const std::vector<GlTexture>& textures = renderer.SurfaceTextures();
         ASSERT_EQ(textures.size(), 2u);
         ASSERT_NE(textures[0].TexName, textures[1].TexName);
-        const GlOutcome::State before = Before(activeUnit);
+        const GlOutcome::State before = GlOutcome::State::Sentinel(activeUnit);
         const uint32_t expected =
             c.bound >= 0 ? textures[std::size_t(c.bound)].TexName : before.Texture[0];
         GlRecorder::Reset();

@@ -17,6 +17,7 @@
 #include "render/LevelRenderer.h"
 #include "scene/Level.h"
 #include "scene/Mesh.h"
+#include "tests/support/MeshBuilder.h"
 #include "tests/support/FloatBits.h"
 #include "tests/support/GlRecorder.h"
 #include "FastBakeTestUtil.h"
@@ -46,15 +47,6 @@ Mesh MeshOf(const fastbake::RandomLevel& level) {
     return m;
 }
 
-// A level of the one mesh.
-Level LevelOf(const Mesh& mesh) {
-    Level scene;
-    scene.MeshCount = 1;
-    scene.Meshes = {mesh};
-    scene.MeshTextureIndexes = {0};
-    return scene;
-}
-
 struct SinkCall {
     int32_t Triangle;
     vx::LightmapImage Image;
@@ -64,7 +56,7 @@ struct SinkCall {
 // texture of its own (the names come from the recording GL: 1, 2, ...).
 TEST(ParallelBakeTest, BakeMeshLightmapsMatchesASerialLoopOverTheReference) {
     const fastbake::RandomLevel level = fastbake::MakeRandomLevel(7, 300, 16);
-    const Level scene = LevelOf(MeshOf(level));
+    const Level scene = test::LevelOf({MeshOf(level)});
     GlRecorder::Reset();
     const GlApi gl = GlRecorder::Api();
     LevelRenderer renderer;

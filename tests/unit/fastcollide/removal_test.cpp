@@ -24,14 +24,6 @@ using vx::test::Tri;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-Level SceneOf(std::vector<Mesh> Meshes) {
-    Level Scene;
-    Scene.MeshCount = static_cast<uint16_t>(Meshes.size());
-    Scene.Meshes = std::move(Meshes);
-    Scene.MeshTextureIndexes.assign(Scene.Meshes.size(), 0);
-    return Scene;
-}
-
 template <class T>
 bool SameBytes(const std::vector<T>& A, const std::vector<T>& B) {
     return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(T)) == 0);
@@ -40,7 +32,7 @@ bool SameBytes(const std::vector<T>& A, const std::vector<T>& B) {
 // Runs both removals on copies of Scene and compares every field they touch.
 // Returns the triangles the straightforward one kept, per mesh.
 std::vector<int32_t> ExpectSameRemoval(const Level& Scene) {
-    Level Fast = SceneOf(Scene.Meshes), Straight = SceneOf(Scene.Meshes);
+    Level Fast = test::LevelOf(Scene.Meshes), Straight = test::LevelOf(Scene.Meshes);
     Fast.RemoveHiddenTriangles();
     RemoveHiddenTrianglesScan(Straight);
     std::vector<int32_t> Kept;
@@ -175,7 +167,7 @@ class RemovalCases : public ::testing::TestWithParam<RemovalCase> {};
 
 TEST_P(RemovalCases, FastRemovalKeepsWhatTheStraightforwardOneKeeps) {
     const RemovalCase& C = GetParam();
-    EXPECT_EQ(ExpectSameRemoval(SceneOf(C.Meshes)), C.Kept);
+    EXPECT_EQ(ExpectSameRemoval(test::LevelOf(C.Meshes)), C.Kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RemovalCases, ::testing::ValuesIn(Cases()),
@@ -185,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RemovalCases, ::testing::ValuesIn(Cases()),
 TEST(Removal, MeshWithNaNBoundsMeetsEveryMesh) {
     Mesh Odd = vx::test::MakeMesh({{kNaN, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
     ASSERT_TRUE(std::isnan(Odd.MaxX));
-    ExpectSameRemoval(SceneOf({Cube({5, 5, 5}, {6, 6, 6}), Odd, Cube({-9, -9, -9}, {-8, -8, -8})}));
+    ExpectSameRemoval(test::LevelOf({Cube({5, 5, 5}, {6, 6, 6}), Odd, Cube({-9, -9, -9}, {-8, -8, -8})}));
 }
 
 // A scene of the most meshes a scene file can hold, all without triangles
@@ -195,7 +187,7 @@ TEST(Removal, MeshWithNaNBoundsMeetsEveryMesh) {
 TEST(Removal, ManyHollowMeshesInOnePlace) {
     std::vector<Mesh> Meshes(65534, vx::test::MakeMesh({{0, 0, 0}, {0, 0, 0}}, {}));
     Meshes.push_back(Cube({-1, -1, -1}, {1, 1, 1}));
-    Level Scene = SceneOf(std::move(Meshes));
+    Level Scene = test::LevelOf(std::move(Meshes));
     Scene.RemoveHiddenTriangles();
     EXPECT_EQ(Scene.Meshes.back().TriangleCount, 0);
 }
@@ -233,7 +225,7 @@ TEST_P(RandomRemoval, RandomBoxesKeepTheSameTriangles) {
         Vec3f Hi{Lo.X + float(R.Int(1, 8)), Lo.Y + float(R.Int(1, 8)), Lo.Z + float(R.Int(1, 8))};
         Meshes.push_back(R.Int(0, 3) == 0 ? TurnedCube(Lo, Hi, R.Real(0, 90)) : Cube(Lo, Hi));
     }
-    ExpectSameRemoval(SceneOf(std::move(Meshes)));
+    ExpectSameRemoval(test::LevelOf(std::move(Meshes)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomRemoval, ::testing::Values(1u, 2u, 3u, 4u));

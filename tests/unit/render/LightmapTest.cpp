@@ -17,6 +17,7 @@
 #include "render/LevelRenderer.h"
 #include "scene/Level.h"
 #include "scene/Mesh.h"
+#include "tests/support/MeshBuilder.h"
 #include "tests/support/GlRecorder.h"
 
 namespace vx {
@@ -192,19 +193,10 @@ Mesh TwoTriangleMesh() {
     return m;
 }
 
-// A level of the one mesh, its lightmaps drawn a texture each.
-Level LevelOf(const Mesh& mesh) {
-    Level level;
-    level.MeshCount = 1;
-    level.Meshes = {mesh};
-    level.MeshTextureIndexes = {0};
-    return level;
-}
-
 // The renderer keeps a baked lightmap's size and coordinates and uploads it
 // with the filters given.
 TEST_F(BakeUploadTest, AddLightmapUploadsTheImageWithItsFilters) {
-    const Level level = LevelOf(TwoTriangleMesh());
+    const Level level = test::LevelOf({TwoTriangleMesh()});
     LevelRenderer renderer;
     renderer.BeginLightmaps(level, /*UseAtlas*/ false);
     const LightList lights = MakeLights({kFront});
@@ -232,7 +224,7 @@ TEST_F(BakeUploadTest, AddLightmapUploadsTheImageWithItsFilters) {
 // Rows of 6 bytes go up with alignment 1; with the default 4 OpenGL would read
 // 14 bytes of a 12-byte image.
 TEST_F(BakeUploadTest, WidthTwoLightmapUploadsWithAlignmentOne) {
-    const Level level = LevelOf(TwoTriangleMesh());
+    const Level level = test::LevelOf({TwoTriangleMesh()});
     LevelRenderer renderer;
     renderer.BeginLightmaps(level, /*UseAtlas*/ false);
     const vx::LightmapImage img = vx::BakeLightmapImage(MakeLights({}), A, B, C, kUp, -8);
@@ -248,7 +240,7 @@ TEST_F(BakeUploadTest, WidthTwoLightmapUploadsWithAlignmentOne) {
 }
 
 TEST_F(BakeUploadTest, BakeMeshLightmapsBakesEveryTriangleInCornerOrder) {
-    const Level level = LevelOf(TwoTriangleMesh());
+    const Level level = test::LevelOf({TwoTriangleMesh()});
     const Mesh& mesh = level.Meshes[0];
     LevelRenderer renderer;
     renderer.BeginLightmaps(level, /*UseAtlas*/ false);
@@ -292,7 +284,7 @@ TEST_F(BakeUploadTest, BakeMeshLightmapsBakesEveryTriangleInCornerOrder) {
 // An empty mesh: nothing baked, nothing uploaded; the renderer, begun again
 // for the emptied level after a bake of its triangles, draws nothing of them.
 TEST_F(BakeUploadTest, BakeMeshLightmapsOfAnEmptyMeshBakesNothing) {
-    Level level = LevelOf(TwoTriangleMesh());
+    Level level = test::LevelOf({TwoTriangleMesh()});
     LevelRenderer renderer;
     renderer.BeginLightmaps(level, /*UseAtlas*/ false);
     for (std::size_t i = 0; i < 2; ++i)

@@ -16,15 +16,8 @@ namespace {
 
 using test::MakeCube;
 using test::MakeMesh;
+using test::LevelOf;
 using test::Tri;
-
-Level SceneOf(std::vector<Mesh> meshes) {
-    Level scene;
-    scene.MeshCount = static_cast<uint16_t>(meshes.size());
-    scene.Meshes = std::move(meshes);
-    scene.MeshTextureIndexes.assign(scene.Meshes.size(), 0);
-    return scene;
-}
 
 std::vector<int32_t> Counts(const Level& scene) {
     std::vector<int32_t> c;
@@ -99,7 +92,7 @@ TEST(RemoveHiddenTriangles, WhichTrianglesGo) {
          {1, 1}},
     };
     for (const auto& c : cases) {
-        Level scene = SceneOf(c.meshes);
+        Level scene = LevelOf(c.meshes);
         scene.RemoveHiddenTriangles();
         EXPECT_EQ(Counts(scene), c.kept) << c.name;
         for (const auto& m : scene.Meshes) {
@@ -113,7 +106,7 @@ TEST(RemoveHiddenTriangles, WhichTrianglesGo) {
 
 TEST(RemoveHiddenTriangles, SharedFaceIsTheOneDropped) {
     Level scene =
-        SceneOf({MakeCube({0, 0, 0}, {1, 1, 1}), MakeCube({1, 0, 0}, {2, 1, 1})});
+        LevelOf({MakeCube({0, 0, 0}, {1, 1, 1}), MakeCube({1, 0, 0}, {2, 1, 1})});
     scene.RemoveHiddenTriangles();
     const float facing[2] = {1, -1};  // the first cube's +X face, the second's -X face
     for (int i = 0; i < 2; ++i)
@@ -122,7 +115,7 @@ TEST(RemoveHiddenTriangles, SharedFaceIsTheOneDropped) {
 
 TEST(RemoveHiddenTriangles, BoundsAndVertexNormalsAreKept) {
     Level scene =
-        SceneOf({MakeCube({0, 0, 0}, {10, 10, 10}), MakeCube({4, 3, 2}, {6, 7, 8})});
+        LevelOf({MakeCube({0, 0, 0}, {10, 10, 10}), MakeCube({4, 3, 2}, {6, 7, 8})});
     const Mesh before = scene.Meshes[1];
     scene.RemoveHiddenTriangles();
     const Mesh& after = scene.Meshes[1];
@@ -172,7 +165,7 @@ TEST(RemoveHiddenTriangles, DeleteWalkSkipsNothing) {
 
     for (const auto& pattern : all) {
         const std::string label = pattern.size() > 20 ? "70003 triangles" : pattern;
-        Level scene = SceneOf({MakeCube({0, 0, 0}, {10, 10, 10}), PatternMesh(pattern)});
+        Level scene = LevelOf({MakeCube({0, 0, 0}, {10, 10, 10}), PatternMesh(pattern)});
         scene.RemoveHiddenTriangles();
         const Mesh& m = scene.Meshes[1];
         std::vector<int32_t> kept;
