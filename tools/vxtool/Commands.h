@@ -46,6 +46,7 @@ int RunScene(const Args& args);
 int RunLightmap(const Args& args);
 int RunReplay(const Args& args);
 int RunStress(const Args& args);
+int RunImport(const Args& args);
 
 }  // namespace tool
 

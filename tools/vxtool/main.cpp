@@ -42,6 +42,13 @@ const Command kCommands[] = {
      "write a deterministic stress level of about N triangles into OUTDIR, ready for the "
      "program (ball, font, texture and settings copied from DIR, the bundled data folder)",
      vx::tool::RunStress},
+    {"import",
+     "vxtool import MODEL OUTDIR [--scale S] [--up AXIS] [--lights FILE] [--data DIR] "
+     "[--time-limit S] [--memory-limit MIB]",
+     "write a level folder from a model file (.obj, .gltf, .glb, .fbx, .dae, .3ds, .ply, .stl), "
+     "ready for the program: meshes per node and material, textures as BMPs, lights, a start "
+     "spot; the model is read in a child process under the limits (300 s, 8192 MiB)",
+     vx::tool::RunImport},
 };
 
 void PrintHelp(std::FILE* out) {
@@ -56,7 +63,7 @@ void PrintHelp(std::FILE* out) {
 int main(int argc, char** argv) {
     vx::EnableMessageBoxes(false);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vxtool COMMAND ARGS... (commands: config, mesh, scene, lightmap, replay, stress; vxtool --help)\n");
+        std::fprintf(stderr, "usage: vxtool COMMAND ARGS... (commands: config, mesh, scene, lightmap, replay, stress, import; vxtool --help)\n");
         return 2;
     }
     const std::string name = argv[1];

@@ -1,0 +1,272 @@
+#include "tools/import/Import.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "lighting/LightmapLimits.h"
+#include "lighting/Lights.h"
+#include "platform/base/error.h"
+#include "player/FrameStep.h"
+#include "player/PlayerBody.h"
+#include "scene/Level.h"
+#include "tools/import/AssimpReader.h"
+#include "tools/import/Convert.h"
+#include "tools/import/LevelFolder.h"
+#include "tools/import/ModelFormats.h"
+#include "tools/import/ModelWire.h"
+#include "tools/import/Placement.h"
+#include "world/World.h"
+
+namespace vx::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The largest lightmap side OpenGL takes on the machines the program runs on.
+constexpr int32_t kMaxLightmapSide = 16384;
+// Bake budget of an imported level: a few seconds at startup.
+constexpr std::size_t kLightmapBytes = std::size_t(384) << 20;
+constexpr double kLightmapWork = 4294967296.0;  // 2^32 texels times lights
+// The ball comes to rest within this many frames.
+constexpr int kSettleFrames = 400;
+
+std::string Num(double v) { return levelgen::Num(v, 9); }
+
+// The scene file: every texture name, then per mesh its texture and block.
+std::string SceneText(const ConvertedLevel& level) {
+    std::ostringstream out;
+    out << level.Textures.size() << '\n';
+    for (const LevelTexture& t : level.Textures) out << t.FileName << '\n';
+    levelgen::TextStyle style;
+    style.Digits = 9;  // enough to tell any two floats apart
+    for (std::size_t m = 0; m < level.Meshes.size(); ++m) {
+        out << level.MeshTextures[m] << '\n';
+        levelgen::WriteMeshBlock(out, level.Meshes[m], style);
+    }
+    return out.str();
+}
+
+// Replaces the value of every line that holds "/keyword", or adds the line.
+std::string SetConfigLine(const std::string& text, const std::string& keyword, const std::string& value,
+                          const std::string& addAfter) {
+    std::istringstream lines(text);
+    std::ostringstream out;
+    bool found = false;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("/" + keyword);
+        if (at != std::string::npos) {
+            line = line.substr(0, at) + "/" + keyword + " " + value;
+            found = true;
+        }
+        out << line << '\n';
+    }
+    if (found) return out.str();
+    // After the line that holds addAfter, or at the end.
+    std::istringstream again(text);
+    std::ostringstream added;
+    bool placed = false;
+    for (std::string line; std::getline(again, line);) {
+        added << line << '\n';
+        if (!placed && !addAfter.empty() && line.find("/" + addAfter) != std::string::npos) {
+            added << "/" << keyword << " " << value << '\n';
+            placed = true;
+        }
+    }
+    if (!placed) added << "/" << keyword << " " << value << '\n';
+    return added.str();
+}
+
+// True when every edge (by corner position) is shared by exactly two triangles.
+bool Closed(const levelgen::Mesh& m) {
+    if (m.Faces.empty()) return false;
+    std::map<std::pair<std::array<double, 3>, std::array<double, 3>>, int> edges;
+    auto Key = [&](int v) {
+        const levelgen::Vec3& p = m.Vertices[std::size_t(v)];
+        return std::array<double, 3>{p.X, p.Y, p.Z};
+    };
+    for (const levelgen::Corners& f : m.Faces)
+        for (int k = 0; k < 3; ++k) {
+            auto a = Key(f[std::size_t(k)]), b = Key(f[std::size_t((k + 1) % 3)]);
+            if (b < a) std::swap(a, b);
+            ++edges[{a, b}];
+        }
+    for (const auto& e : edges)
+        if (e.second != 2) return false;
+    return true;
+}
+
+// The ball dropped a little above the floor: true when it comes to rest on it.
+bool BallRests(const PlayerBody& ball, const std::vector<Mesh>& meshes, const Floor& floor, levelgen::Vec3& at) {
+    PlayerBody body = ball;
+    const float radius = body.MaxZ;  // centred: the top is the radius
+    body.Position = {float(floor.X), float(floor.Y), float(floor.Z + radius + 2)};
+    body.Velocity = {0, 0, 0};
+    bool collided = false;
+    for (int i = 0; i < kSettleFrames; ++i) StepPlayer(body, collided, PlayerCommand{}, 0, meshes);
+    const Vec3f p = body.Position, v = body.Velocity;
+    const bool rests = std::isfinite(p.X) && std::hypot(double(v.X), double(v.Y), double(v.Z)) < 0.5 &&
+                       std::abs(double(p.Z) - (floor.Z + radius)) < radius * 0.6 &&
+                       std::hypot(double(p.X) - floor.X, double(p.Y) - floor.Y) < 2 * radius;
+    at = {floor.X, floor.Y, floor.Z + radius + 2};
+    return rests;
+}
+
+}  // namespace
+
+Model ReadModelGuarded(const std::string& path, const ChildLimits& limits, const ModelReader& reader) {
+    const ModelReader read = reader ? reader : ModelReader(ReadModelWithAssimp);
+    return DecodeModel(RunInChild([&] { return EncodeModel(read(path)); }, limits));
+}
+
+ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& progress, const ModelReader& reader) {
+    const std::string& model = options.ModelPath;
+    auto Fail = [&](const std::string& why) { return ImportError("cannot import " + model + ": " + why); };
+    auto Say = [&](const std::string& line) {
+        if (progress) progress(line);
+    };
+    try {
+        std::error_code ec;
+        if (!fs::is_regular_file(model, ec)) throw Fail("no such file");
+        if (!IsSupportedModelFile(model))
+            throw Fail("unsupported format \"" + fs::path(model).extension().string() + "\" (supported: " +
+                       SupportedModelExtensions() + ")");
+        if (options.Scale && !(std::isfinite(*options.Scale) && *options.Scale > 0))
+            throw Fail("the scale must be a positive number");
+        StagingFolder stage(options.OutDir);
+        const fs::path out(stage.Path());
+
+        Say("reading " + model + " (in a child process)");
+        Model source = ReadModelGuarded(model, options.Limits, reader);
+
+        ImportSummary summary;
+        summary.Folder = options.OutDir;
+        summary.Up = options.Up ? *options.Up : source.Up;
+        summary.Scale = options.Scale ? *options.Scale : kWorldUnitsPerMetre * source.MetresPerUnit;
+        summary.Warnings = source.Warnings;
+        std::size_t sourceTriangles = 0;
+        for (const ModelMesh& m : source.Meshes) sourceTriangles += m.Triangles.size();
+        Say("converting " + std::to_string(sourceTriangles) + " triangles in " +
+            std::to_string(source.Meshes.size()) + " parts");
+        ConvertedLevel level = ConvertModel(source, summary.Up, summary.Scale);
+        if (level.Meshes.size() > 65535)
+            throw Fail(std::to_string(level.Meshes.size()) + " meshes; a level holds at most 65,535");
+        summary.Meshes = level.Meshes.size();
+        summary.Triangles = level.TriangleCount();
+        summary.Textures = level.Textures.size();
+        summary.NonFiniteTriangles = level.NonFiniteTriangles;
+        summary.FlatTriangles = level.FlatTriangles;
+        summary.SplitMeshes = level.SplitMeshes;
+        summary.Min = level.Min;
+        summary.Max = level.Max;
+
+        // The files the program reads.
+        const fs::path data(options.DataDir);
+        fs::create_directories(out / "gms files");
+        fs::create_directories(out / "meshes");
+        fs::create_directories(out / "ScrShts");
+        WriteFileBytes((out / "meshes" / "boll.gms").string(), ReadFileBytes((data / "meshes" / "boll.gms").string()));
+        WriteFileBytes((out / "font.bmp").string(), ReadFileBytes((data / "font.bmp").string()));
+        std::string config = ReadFileBytes((data / "VXcfg.txt").string());
+        for (std::size_t t = 0; t < level.Textures.size(); ++t) {
+            Say("writing texture " + std::to_string(t + 1) + " of " + std::to_string(level.Textures.size()));
+            WriteFileBytes((out / "gms files" / level.Textures[t].FileName).string(), Bmp24Bytes(level.Textures[t].Image));
+            level.Textures[t].Image = {};
+        }
+        Say("writing the scene");
+        const fs::path sceneFile = out / "gms files" / "VXktm1.gms";
+        WriteFileBytes(sceneFile.string(), SceneText(level));
+
+        // Removal: open meshes (a floor plane) would hide whole half-spaces.
+        for (const levelgen::Mesh& m : level.Meshes)
+            if (!Closed(m)) ++summary.OpenMeshes;
+        summary.HiddenTriangleRemoval = summary.OpenMeshes > 0 ? 2 : 1;
+
+        // Lights.
+        const VerticalProbe probe(level);
+        std::vector<PlacedLight> lights;
+        const fs::path lightsFile = out / "ligths.txt";
+        if (!options.LightsFile.empty()) {
+            summary.LightSource = "file";
+            LightList check;
+            check.LoadFromFile(options.LightsFile);  // a broken list fails here, not at startup
+            WriteFileBytes(lightsFile.string(), ReadFileBytes(options.LightsFile));
+            summary.Lights = check.Count;
+        } else {
+            if (!level.ModelLights.empty()) {
+                summary.LightSource = "model";
+                lights = LightsAt(level, level.ModelLights);
+            } else {
+                summary.LightSource = "placed";
+                Say("placing lights over the floors");
+                lights = PlaceLights(level, probe);
+            }
+            std::vector<levelgen::Light> written;
+            for (const PlacedLight& l : lights) written.push_back({l.Position, l.Intensity, l.Falloff, ""});
+            std::ostringstream text;
+            levelgen::TextStyle style;
+            style.Digits = 9;
+            levelgen::WriteLights(text, written, style);
+            WriteFileBytes(lightsFile.string(), text.str());
+            summary.Lights = written.size();
+        }
+
+        // The level as the program loads it: this also checks what was written.
+        Say("loading the level as the program does");
+        Level loaded;
+        loaded.DecodeTextures = false;
+        LoadLevelFile(loaded, sceneFile.string(), Implementation::Fast, true,
+                      [](const std::string&) {}, {});
+        LightList lightList;
+        lightList.LoadFromFile(lightsFile.string());
+        // The smallest texel size (from 8 up) whose lightmaps bake in seconds.
+        double texel = 8;
+        for (int i = 0;; ++i) {
+            try {
+                CheckLightmapLimits(loaded, lightList, float(texel), kMaxLightmapSide, kLightmapBytes, kLightmapWork);
+                break;
+            } catch (const VxError&) {
+                if (i == 60) throw Fail("the level is too large for its lightmaps at any texel size");
+                texel *= 1.25;
+            }
+        }
+        summary.TexelSize = double(float(texel));
+
+        // The start: the first floor, best first, where the ball comes to rest.
+        Say("finding a start spot");
+        WriteFileBytes((out / "VXcfg.txt").string(), config);
+        PlayerBody ball;
+        ball.LoadBody((out / "meshes" / "boll.gms").string());
+        ball.ReadSettings((out / "VXcfg.txt").string());
+        const std::vector<Floor> candidates = StartCandidates(level, probe);
+        bool found = false;
+        for (std::size_t i = 0; i < candidates.size() && i < 48 && !found; ++i)
+            found = BallRests(ball, loaded.Meshes, candidates[i], summary.Start);
+        if (!found) {
+            const Floor above{(level.Min.X + level.Max.X) / 2, (level.Min.Y + level.Max.Y) / 2, level.Max.Z + 20, 0, false};
+            if (candidates.empty()) summary.Start = {above.X, above.Y, above.Z};
+            else summary.Start = {candidates[0].X, candidates[0].Y, candidates[0].Z + 12};
+            summary.Warnings.push_back("no floor was found where the ball comes to rest; it starts at " +
+                                       Num(summary.Start.X) + " " + Num(summary.Start.Y) + " " + Num(summary.Start.Z));
+        }
+        summary.StartRests = found;
+        summary.Start = {double(float(summary.Start.X)), double(float(summary.Start.Y)), double(float(summary.Start.Z))};
+
+        config = SetConfigLine(config, "set_cen", Num(summary.Start.X) + " " + Num(summary.Start.Y) + " " + Num(summary.Start.Z), "");
+        config = SetConfigLine(config, "SET_KSJL", Num(summary.TexelSize), "");
+        config = SetConfigLine(config, "ENB_MTEX", "1", "ENB_ATLS");
+        config = SetConfigLine(config, "SET_HTRM", std::to_string(summary.HiddenTriangleRemoval), "ENB_MTEX");
+        WriteFileBytes((out / "VXcfg.txt").string(), config);
+
+        stage.Commit();
+        return summary;
+    } catch (const ImportError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Fail(e.what());
+    }
+}
+
+}  // namespace vx::import
