@@ -40,6 +40,7 @@ uint32_t App::RunFrame() {
     view.Height = window_.ClientHeight();
     view.Lightmaps = world_.Video.LightmapsEnabled;
     view.Textures = world_.Video.TexturesEnabled;
+    view.PerMeshTextures = world_.Video.PerMeshTextures;
     renderer_.DrawFrame(world_.Scene, view, CurrentOverlay());
     window_.SwapBuffers();
     world_.Step();

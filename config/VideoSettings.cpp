@@ -11,10 +11,17 @@ namespace {
 
 // Indices into VideoKeywords.
 enum : std::size_t {
-    kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls
+    kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls,
+    kEnbMtex, kSetHtrm
 };
 
 bool ReadFlag(vx::TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
+
+// 0 and 2 are removal modes of their own; anything else is the usual one, 1.
+int32_t ReadRemovalMode(vx::TextReader& reader) {
+    const int32_t value = reader.ReadInteger();
+    return value == 0 || value == 2 ? value : 1;
+}
 
 }  // namespace
 
@@ -39,6 +46,8 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
                 for (int32_t& v : settings.DisplayMode) v = reader.ReadInteger();
                 break;
             case kEnbAtls: settings.AtlasEnabled = ReadFlag(reader); break;
+            case kEnbMtex: settings.PerMeshTextures = ReadFlag(reader); break;
+            case kSetHtrm: settings.HiddenTriangleRemoval = ReadRemovalMode(reader); break;
         }
     });
     if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))

@@ -1,7 +1,8 @@
 #pragma once
 // Video settings, read from the configuration file. Filters are OpenGL filter
 // enumerants handed to OpenGL unchanged (0 too, which OpenGL rejects, leaving
-// its default filtering). No value is range-checked.
+// its default filtering). No value is range-checked, apart from SET_HTRM,
+// whose unknown values fall back to the usual removal.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +20,20 @@ struct VideoSettings {
     // ENB_ATLS: separate-triangle meshes drawn from packed lightmap atlas
     // pages (one bind per page and mesh) instead of one texture per triangle.
     bool AtlasEnabled = false;
+    // ENB_MTEX: every mesh drawn with the surface texture its own index
+    // names, instead of the first mesh's texture for the whole level.
+    bool PerMeshTextures = false;
+    // SET_HTRM: which meshes hide the triangles they enclose at load
+    // (scene/HiddenTriangles.h): 0 none, 1 every mesh, 2 closed meshes only.
+    // Any value other than 0 and 2 reads as 1.
+    int32_t HiddenTriangleRemoval = 1;
 };
 
 // Keywords in the order they are compared.
-inline constexpr std::array<std::string_view, 9> VideoKeywords = {
+inline constexpr std::array<std::string_view, 11> VideoKeywords = {
     "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP",
     "ENB_TXMP", "SET_MAGF", "SET_MINF", "SET_DEVM",
-    "ENB_ATLS",
+    "ENB_ATLS", "ENB_MTEX", "SET_HTRM",
 };
 
 // Sets the settings whose keywords are found; others keep their value. The

@@ -7,6 +7,7 @@
 #include "geometry/Types.h"
 #include "lighting/Lightmap.h"
 #include "lighting/MeshLightmaps.h"
+#include "scene/HiddenTriangles.h"
 
 namespace vx {
 
@@ -25,7 +26,9 @@ void BakeMeshLightmapsStraightforward(const Mesh& mesh, const LightList& lights,
                                       const LightmapSink& sink);
 
 // Level::RemoveHiddenTriangles as a test of every ordered pair of meshes,
-// every triangle and every plane: leaves exactly the same meshes.
-void RemoveHiddenTrianglesScan(Level& level);
+// every triangle and every plane: leaves exactly the same meshes, in every
+// mode.
+void RemoveHiddenTrianglesScan(Level& level,
+                               HiddenTriangleRemoval mode = HiddenTriangleRemoval::AllMeshes);
 
 }  // namespace vx

@@ -133,18 +133,40 @@ void LevelRenderer::UploadAtlasPages(const GlApi& gl, int32_t magFilter, int32_t
 
 // --- Every frame: drawing --------------------------------------------------------
 
-void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures) const {
-    // The texture named by the first mesh serves the whole level. With no
-    // mesh, or an index outside the texture list, no surface texture is bound.
-    if (textures && level.MeshCount > 0 && !level.MeshTextureIndexes.empty()) {
+uint32_t LevelRenderer::MeshSurfaceTexture(const Level& level, std::size_t meshIndex) const {
+    if (meshIndex >= level.MeshTextureIndexes.size()) return 0;
+    const int32_t t = level.MeshTextureIndexes[meshIndex];
+    if (t < 0 || t >= int32_t(surfaceTextures_.size())) return 0;
+    return surfaceTextures_[std::size_t(t)].TexName;  // 0 when the texture did not load
+}
+
+void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures,
+                         bool perMeshTextures) const {
+    // Without perMeshTextures the texture named by the first mesh serves the
+    // whole level. With no mesh, or an index outside the texture list, no
+    // surface texture is bound.
+    if (textures && !perMeshTextures && level.MeshCount > 0 && !level.MeshTextureIndexes.empty()) {
         const int32_t t = level.MeshTextureIndexes[0];
         if (t >= 0 && t < int32_t(surfaceTextures_.size())) {
             gl.ActiveTextureARB(gl::TEXTURE0_ARB);
             surfaceTextures_[std::size_t(t)].Bind(gl);
         }
     }
+    const bool ownTextures = textures && perMeshTextures;
+    bool anyBound = false;
+    uint32_t bound = 0;  // on unit 0, once anyBound
     const bool pagesReady = packed_ && pageTextures_.size() == pageSizes_.size();
     for (std::size_t m = 0; m < level.Meshes.size(); ++m) {
+        if (ownTextures && level.Meshes[m].TriangleCount > 0) {
+            // Between meshes only: the lightmap binds leave unit 1 active.
+            const uint32_t name = MeshSurfaceTexture(level, m);
+            if (!anyBound || name != bound) {
+                gl.ActiveTextureARB(gl::TEXTURE0_ARB);
+                gl.BindTexture(gl::TEXTURE_2D, name);
+                anyBound = true;
+                bound = name;
+            }
+        }
         if (pagesReady && m < batches_.size() && !batches_[m].empty())
             DrawBatched(gl, level.Meshes[m], m, lightmaps, textures);
         else

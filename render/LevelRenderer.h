@@ -68,7 +68,18 @@ public:
     // own; a mesh with atlas batches binds each batch's page once and sends
     // the batch in one glBegin(GL_TRIANGLES)/glEnd (without lightmaps, the
     // whole mesh in one, nothing bound). Both give the same picture.
-    void Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures) const;
+    // With perMeshTextures (and Textures), each mesh is drawn with the
+    // texture its own index names instead (MeshSurfaceTexture), bound on
+    // unit 0 before the mesh whenever it differs from the one the previous
+    // mesh was drawn with (the first mesh always binds); meshes without
+    // triangles draw nothing and bind nothing.
+    void Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures,
+              bool perMeshTextures = false) const;
+    // The texture name mesh meshIndex is drawn with when each mesh has its
+    // own: the surface texture its index names, or 0 (no texture: the mesh
+    // shows untextured, not the previous mesh's texture) for an index outside
+    // the texture list or a texture that did not load.
+    uint32_t MeshSurfaceTexture(const Level& level, std::size_t meshIndex) const;
 
     // The meshes whose picture the atlas reproduces: separate triangles
     // (PrimitiveMode GL_TRIANGLES) that send their own texture coordinates

@@ -59,7 +59,7 @@ void Renderer::DrawLevel(const class Level& level, const FrameView& view) {
     gl_.Rotatef(view.Heading, 0, 0, 1);
     gl_.Translatef(-p.X, -p.Y, float(double(-p.Z) - 15));
     gl_.Disable(gl::BLEND);
-    level_.Draw(gl_, level, view.Lightmaps, view.Textures);
+    level_.Draw(gl_, level, view.Lightmaps, view.Textures, view.PerMeshTextures);
     gl_.ActiveTextureARB(gl::TEXTURE1_ARB);
     gl_.Disable(gl::TEXTURE_2D);
     gl_.ActiveTextureARB(gl::TEXTURE0_ARB);

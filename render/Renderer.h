@@ -24,6 +24,7 @@ struct FrameView {
     float Heading = 0, Pitch = 0, Fov = 90;  // degrees
     int Width = 0, Height = 0;               // the window's drawing area, pixels
     bool Lightmaps = false, Textures = false;
+    bool PerMeshTextures = false;  // each mesh with its own surface texture (ENB_MTEX)
 };
 
 class Renderer {

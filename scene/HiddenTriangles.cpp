@@ -1,6 +1,8 @@
 // Removal of enclosed triangles: every triangle whose three corners all lie
 // inside another mesh of the scene (each mesh taken as a convex solid bounded
 // by the planes of its triangles, front sides outward) is dropped at startup.
+// The mode says which meshes count as such solids: every mesh, only the
+// closed ones (judged as loaded, before any triangle goes), or none.
 //
 // RemoveHiddenTriangles and the straightforward removal (reference/) drop exactly the same
 // triangles. The fast one relies on these facts of the point test:
@@ -208,7 +210,75 @@ private:
 
 }  // namespace
 
+HiddenTriangleRemoval HiddenTriangleRemovalOf(int32_t Setting) {
+    if (Setting == 0) return HiddenTriangleRemoval::Off;
+    if (Setting == 2) return HiddenTriangleRemoval::ClosedMeshes;
+    return HiddenTriangleRemoval::AllMeshes;
+}
+
 namespace removal {
+
+bool IsClosed(const Mesh& M) {
+    if (M.TriangleCount <= 0) return false;
+    // Number the distinct positions: vertices that compare equal get one
+    // number. Their keys are the coordinates' bits with -0 made 0, which
+    // are equal exactly when the coordinates compare equal (NaN apart).
+    auto Key = [](const Vec3f& P) {
+        const float C[3] = {P.X == 0 ? 0.0f : P.X, P.Y == 0 ? 0.0f : P.Y, P.Z == 0 ? 0.0f : P.Z};
+        std::array<uint32_t, 3> K;
+        std::memcpy(K.data(), C, sizeof C);
+        return K;
+    };
+    const std::size_t VertexTotal = M.Vertices.size();
+    std::vector<uint32_t> Position(VertexTotal);
+    {
+        std::vector<std::array<uint32_t, 3>> Keys(VertexTotal);
+        std::vector<uint32_t> Order(VertexTotal);
+        for (std::size_t v = 0; v < VertexTotal; ++v) {
+            Keys[v] = Key(M.Vertices[v]);
+            Order[v] = uint32_t(v);
+        }
+        std::sort(Order.begin(), Order.end(), [&](uint32_t A, uint32_t B) { return Keys[A] < Keys[B]; });
+        uint32_t Number = 0;
+        for (std::size_t i = 0; i < VertexTotal; ++i) {
+            if (i > 0 && Keys[Order[i]] != Keys[Order[i - 1]]) ++Number;
+            Position[Order[i]] = Number;
+        }
+    }
+    // Every edge as its two position numbers, the smaller first; sorted,
+    // the edges of a closed mesh come in runs of exactly two.
+    std::vector<uint64_t> Edges;
+    Edges.reserve(3 * std::size_t(M.TriangleCount));
+    for (int32_t t = 0; t < M.TriangleCount; ++t) {
+        const TriangleIndices& F = M.Faces[t];
+        uint32_t P[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f& V = M.Vertices[F[k]];
+            if (std::isnan(V.X) || std::isnan(V.Y) || std::isnan(V.Z)) return false;
+            P[k] = Position[F[k]];
+        }
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t A = P[k], B = P[(k + 1) % 3];
+            Edges.push_back((uint64_t(std::min(A, B)) << 32) | std::max(A, B));
+        }
+    }
+    std::sort(Edges.begin(), Edges.end());
+    const std::size_t N = Edges.size();
+    for (std::size_t i = 0; i < N; i += 2) {
+        if (i + 1 >= N || Edges[i + 1] != Edges[i]) return false;
+        if (i + 2 < N && Edges[i + 2] == Edges[i]) return false;
+    }
+    return true;
+}
+
+bool MayEnclose(const Mesh& M, HiddenTriangleRemoval Mode) {
+    switch (Mode) {
+        case HiddenTriangleRemoval::Off: return false;
+        case HiddenTriangleRemoval::ClosedMeshes: return IsClosed(M);
+        case HiddenTriangleRemoval::AllMeshes: break;
+    }
+    return true;
+}
 
 void MarkAllKept(std::vector<Mesh>& Meshes) {
     for (Mesh& M : Meshes)
@@ -249,8 +319,12 @@ std::size_t MarkEnclosed(const Mesh& A, Mesh& B) {
 
 }  // namespace removal
 
-void Level::RemoveHiddenTriangles() {
+void Level::RemoveHiddenTriangles(HiddenTriangleRemoval Mode) {
     removal::MarkAllKept(Meshes);
+    if (Mode == HiddenTriangleRemoval::Off) {
+        removal::DeleteUnkept(Meshes);  // deletes nothing; bounds as in the other modes
+        return;
+    }
     const std::size_t Count = Meshes.size();
 
     // Each ordered pair is tested as soon as it is found, never listed: a
@@ -264,8 +338,16 @@ void Level::RemoveHiddenTriangles() {
     std::vector<std::unique_ptr<Container>> Containers(Count);
     std::vector<std::unique_ptr<Inner>> Inners(Count);
     PairTest Test(MaxVertices);
+    // Per mesh whether the mode lets it enclose (-1: not asked yet). Asked
+    // only of meshes that meet a mesh with triangles left.
+    std::vector<int8_t> Encloses(Count, -1);
+    auto MayEnclose = [&](std::size_t a) {
+        if (Encloses[a] < 0) Encloses[a] = removal::MayEnclose(Meshes[a], Mode) ? 1 : 0;
+        return Encloses[a] == 1;
+    };
     auto Process = [&](std::size_t a, std::size_t b) {  // does a enclose triangles of b?
         if (Live[b] == 0 || a == b || !removal::BoxesTouch(Meshes[a], Meshes[b])) return;
+        if (!MayEnclose(a)) return;
         const Mesh& A = Meshes[a];
         Mesh& B = Meshes[b];
         if (!Containers[a]) Containers[a] = std::make_unique<Container>(MakeContainer(A));

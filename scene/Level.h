@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/Bmp24.h"
+#include "scene/HiddenTriangles.h"
 #include "scene/Mesh.h"
 
 namespace vx {
@@ -62,7 +63,10 @@ public:
     // Drops every triangle whose three corners lie inside another mesh whose
     // box overlaps (or touches) its own mesh's box, then recomputes each
     // mesh's bounds (which come out unchanged). Vertex normals are kept.
-    void RemoveHiddenTriangles();
+    // The mode says which meshes may enclose: all of them (the default), the
+    // closed ones only (removal::IsClosed, as loaded), or none (nothing is
+    // dropped).
+    void RemoveHiddenTriangles(HiddenTriangleRemoval mode = HiddenTriangleRemoval::AllMeshes);
     // Builds every mesh's collision index (Mesh::BuildCollisionIndex);
     // startup calls it once, after hidden-triangle removal.
     void BuildCollisionIndexes();

@@ -52,18 +52,22 @@ PlayerCommand CommandFromKeys(const std::array<bool, 256>& keyState, const KeyBi
 
 LevelCounts LoadLevelFile(Level& level, const std::string& sceneFile, Implementation paths,
                           bool collisionIndexes, const Level::InvalidTextureHandler& onInvalidTexture,
-                          const ProgressFn& progress) {
+                          const ProgressFn& progress, HiddenTriangleRemoval removalMode,
+                          bool findClosedMeshes) {
     LevelCounts counts;
     if (progress) progress("loading the level", 0, 1);
     level.LoadFromFile(sceneFile, onInvalidTexture);
     counts.LoadedPerMesh.reserve(level.Meshes.size());
-    for (const Mesh& mesh : level.Meshes) counts.LoadedPerMesh.push_back(mesh.TriangleCount);
+    for (const Mesh& mesh : level.Meshes) {
+        counts.LoadedPerMesh.push_back(mesh.TriangleCount);
+        if (findClosedMeshes) counts.ClosedPerMesh.push_back(removal::IsClosed(mesh));
+    }
     counts.Loaded = level.TriangleTotal();
     if (progress) progress("removing hidden triangles", 0, counts.Loaded);
     if (paths == Implementation::Straightforward) {
-        RemoveHiddenTrianglesScan(level);  // and no collision index: collisions scan
+        RemoveHiddenTrianglesScan(level, removalMode);  // and no collision index: collisions scan
     } else {
-        level.RemoveHiddenTriangles();
+        level.RemoveHiddenTriangles(removalMode);
         if (collisionIndexes) level.BuildCollisionIndexes();  // the geometry is final from here on
     }
     counts.Kept = level.TriangleTotal();
@@ -79,7 +83,8 @@ void LoadConfig(World& w) {
 void LoadLevel(World& w, const Level::InvalidTextureHandler& onInvalidTexture,
                const ProgressFn& progress) {
     const LevelCounts counts =
-        LoadLevelFile(w.Scene, kSceneFile, w.Paths, true, onInvalidTexture, progress);
+        LoadLevelFile(w.Scene, kSceneFile, w.Paths, true, onInvalidTexture, progress,
+                      HiddenTriangleRemovalOf(w.Video.HiddenTriangleRemoval));
     w.TrianglesLoaded = int32_t(counts.Loaded);
     w.TrianglesKept = int32_t(counts.Kept);
     w.Lights.LoadFromFile(kLightsFile);

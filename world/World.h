@@ -79,22 +79,29 @@ struct LevelCounts {
     int64_t Loaded = 0;                  // as read
     int64_t Kept = 0;                    // after hidden-triangle removal
     std::vector<int32_t> LoadedPerMesh;  // as read, per mesh
+    // Per mesh, as read: closed (removal::IsClosed), so an encloser under
+    // HiddenTriangleRemoval::ClosedMeshes. Empty unless asked for.
+    std::vector<bool> ClosedPerMesh;
 };
 
 // The one way a scene file becomes a level ready to walk and bake, for the
 // program, vxtool and the benchmarks: read the file (textures decoded, the
-// invalid ones reported to onInvalidTexture), remove hidden triangles, build
-// the collision indexes (with the fast paths and collisionIndexes on; the
-// straightforward collisions scan), scale texture coordinates to texture
-// widths (1/64).
+// invalid ones reported to onInvalidTexture), remove hidden triangles in the
+// given mode (SET_HTRM), build the collision indexes (with the fast paths
+// and collisionIndexes on; the straightforward collisions scan), scale
+// texture coordinates to texture widths (1/64). With findClosedMeshes the
+// counts also say which meshes are closed (a pass over every mesh that
+// startup does without).
 LevelCounts LoadLevelFile(Level& level, const std::string& sceneFile, Implementation paths,
                           bool collisionIndexes, const Level::InvalidTextureHandler& onInvalidTexture,
-                          const ProgressFn& progress);
+                          const ProgressFn& progress,
+                          HiddenTriangleRemoval removalMode = HiddenTriangleRemoval::AllMeshes,
+                          bool findClosedMeshes = false);
 
 // Startup steps that need no window, in startup order. LoadConfig: key
-// bindings and video settings. LoadLevel: the scene file (LoadLevelFile),
-// the triangle counts, the light list. LoadBody: the player body, centred,
-// with its settings.
+// bindings and video settings. LoadLevel: the scene file (LoadLevelFile,
+// with the removal mode of the video settings), the triangle counts, the
+// light list. LoadBody: the player body, centred, with its settings.
 void LoadConfig(World& w);
 void LoadLevel(World& w, const Level::InvalidTextureHandler& onInvalidTexture,
                const ProgressFn& progress);

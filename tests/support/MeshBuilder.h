@@ -66,6 +66,19 @@ inline std::string BlockText(const std::vector<Vec3f>& Vertices, const std::vect
     return S.str();
 }
 
+// The same triangles, each with three vertices of its own at the positions
+// of its corners: every vertex repeated, as along texture seams.
+inline Mesh MakeUnsharedMesh(const std::vector<Vec3f>& Vertices, const std::vector<Tri>& Triangles) {
+    std::vector<Vec3f> Corners;
+    std::vector<Tri> Own;
+    for (const Tri& T : Triangles) {
+        const int First = static_cast<int>(Corners.size());
+        for (int k = 0; k < 3; ++k) Corners.push_back(Vertices[static_cast<std::size_t>(T[k])]);
+        Own.push_back({First, First + 1, First + 2});
+    }
+    return MakeMesh(Corners, Own);
+}
+
 // The 8 corners of the axis-aligned box Lo..Hi: corner i has X from Hi when
 // bit 0 of i is set, Y with bit 1, Z with bit 2.
 inline std::vector<Vec3f> BoxCorners(Vec3f Lo, Vec3f Hi) {

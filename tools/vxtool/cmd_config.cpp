@@ -42,6 +42,8 @@ int RunConfig(const Args& args) {
     out["TextureMinFilter"] = video.TextureMinFilter;
     out["DisplayMode"] = Json::array({video.DisplayMode[0], video.DisplayMode[1], video.DisplayMode[2]});
     out["AtlasEnabled"] = video.AtlasEnabled;
+    out["PerMeshTextures"] = video.PerMeshTextures;
+    out["HiddenTriangleRemoval"] = video.HiddenTriangleRemoval;
     out["Elasticity"] = FloatJson(player.Elasticity);
     out["Friction"] = FloatJson(player.Friction);
     out["ProbeDepth"] = FloatJson(player.ProbeDepth);

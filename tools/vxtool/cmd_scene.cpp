@@ -37,13 +37,16 @@ int RunScene(const Args& args) {
         video.LightmapTexelSize = 8;
     }
 
-    // The level as startup loads it (texture-coordinate scaling included),
-    // without collision indexes, which nothing here walks; a texture that is
-    // not a 24-bit BMP gets the "Invalid Bitmap" text (stderr only).
+    // The level as startup loads it (texture-coordinate scaling included,
+    // hidden triangles removed in the configuration's mode), without
+    // collision indexes, which nothing here walks; a texture that is not a
+    // 24-bit BMP gets the "Invalid Bitmap" text (stderr only).
+    const HiddenTriangleRemoval removalMode = HiddenTriangleRemovalOf(video.HiddenTriangleRemoval);
     Level scene;
     const LevelCounts counts = LoadLevelFile(
         scene, file, Implementation::Fast, false,
-        [](const std::string&) { ShowPlainMessage("Invalid Bitmap", "Error"); }, {});
+        [](const std::string&) { ShowPlainMessage("Invalid Bitmap", "Error"); }, {}, removalMode,
+        /*findClosedMeshes*/ true);
     scene.ReleaseTextureImages();
     const long long trianglesLoaded = counts.Loaded;
     const long long trianglesKept = counts.Kept;
@@ -55,6 +58,7 @@ int RunScene(const Args& args) {
     out["MeshTextureIndexes"] = scene.MeshTextureIndexes;
     out["TrianglesLoaded"] = trianglesLoaded;
     out["TrianglesKept"] = trianglesKept;
+    out["HiddenTriangleRemoval"] = static_cast<int>(removalMode);
     Json meshes = Json::array();
     for (unsigned i = 0; i < scene.MeshCount; ++i) {
         const Mesh& m = scene.Meshes[i];
@@ -62,6 +66,7 @@ int RunScene(const Args& args) {
         mj["TriangleCount"] = m.TriangleCount;
         mj["TrianglesLoaded"] = counts.LoadedPerMesh[i];
         mj["VertexCount"] = m.VertexCount;
+        mj["Closed"] = bool(counts.ClosedPerMesh[i]);  // as read, before removal
         AddBounds(mj, m);
         meshes.push_back(std::move(mj));
     }

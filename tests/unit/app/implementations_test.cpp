@@ -1,7 +1,8 @@
 // The program's two implementations of the startup work (fast, and the
 // straightforward one kept for measuring it) must give the same world: the
-// same kept triangles, the same lightmaps texel for texel, and the same motion
-// frame after frame when the body walks, jumps and runs into walls.
+// same kept triangles (in every removal mode), the same lightmaps texel for
+// texel, and the same motion frame after frame when the body walks, jumps and
+// runs into walls.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 
 #include "world/World.h"
 #include "lighting/Lightmap.h"
+#include "tests/support/MeshBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace vx {
 
@@ -104,6 +107,37 @@ TEST(Implementations, FastAndStraightforwardStartupGiveTheSameWorld) {
     const Vec3f& a = fast.Positions.front();
     const Vec3f& b = fast.Positions.back();
     EXPECT_GT(std::abs(double(a.X) - b.X) + std::abs(double(a.Y) - b.Y), 100.0);
+}
+
+// LoadLevel removes hidden triangles in the mode LoadConfig read, in both
+// implementations: of an open floor quad with a box standing on it, the box
+// loses its bottom (in the floor's half-space) only when every mesh encloses.
+TEST(Implementations, LoadLevelRemovesInTheConfiguredMode) {
+    const std::string scene =
+        "0\n0\n" +
+        test::BlockText({{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}}, {{0, 1, 2}, {0, 2, 3}}) +
+        "0\n" + test::BlockText(test::BoxCorners({0, 0, 0}, {20, 20, 20}), test::BoxTriangles());
+    const struct {
+        const char* config;
+        int32_t kept;
+    } cases[] = {{"", 12}, {"/SET_HTRM 1\n", 12}, {"/SET_HTRM 2\n", 14}, {"/SET_HTRM 0\n", 14}};
+    for (const auto& c : cases)
+    for (vx::Implementation paths : {vx::Implementation::Fast, vx::Implementation::Straightforward}) {
+        SCOPED_TRACE(::testing::Message() << "config \"" << c.config << "\" straightforward "
+                                          << (paths == vx::Implementation::Straightforward));
+        test::TempDir dir;
+        dir.Write("VXcfg.txt", c.config);
+        dir.Write("gms files/VXktm1.gms", scene);
+        dir.Write("ligths.txt", "0\n");
+        CurrentDir in(dir.Path());
+        ASSERT_TRUE(in.ok());
+        vx::World w;
+        w.Paths = paths;
+        vx::LoadConfig(w);
+        vx::LoadLevel(w, nullptr, nullptr);
+        EXPECT_EQ(w.TrianglesLoaded, 14);
+        EXPECT_EQ(w.TrianglesKept, c.kept);
+    }
 }
 
 }  // namespace

@@ -182,6 +182,26 @@ const std::vector<VideoCase> kVideoCases = {
      Video([](VideoSettings& v) { v.LightmapMinFilter = 9728; v.LightmapTexelSize = 0; }), 106},
     {"LettersStop", "/SET_DEVM 640 abc 8\n",
      Video([](VideoSettings& v) { v.DisplayMode[0] = 640; v.LightmapTexelSize = 0; }), 106},
+    // Per-mesh textures: a flag like the others.
+    {"MeshTextures1", "/ENB_MTEX 1\n", Video([](VideoSettings& v) { v.PerMeshTextures = true; })},
+    {"MeshTextures257", "/ENB_MTEX 257\n", Video([](VideoSettings& v) { v.PerMeshTextures = true; })},
+    {"MeshTextures2", "/ENB_MTEX 2\n", Video([](VideoSettings&) {})},
+    {"MeshTexturesLastWins", "/ENB_MTEX 1\n/ENB_MTEX 0\n", Video([](VideoSettings&) {})},
+    // The removal mode: 0 and 2 as written, every other value the usual 1
+    // (the whole value counts, not its low byte).
+    {"RemovalOff", "/SET_HTRM 0\n", Video([](VideoSettings& v) { v.HiddenTriangleRemoval = 0; })},
+    {"RemovalAllMeshes", "/SET_HTRM 0\n/SET_HTRM 1\n", Video([](VideoSettings&) {})},
+    {"RemovalClosedMeshes", "/SET_HTRM 2\n", Video([](VideoSettings& v) { v.HiddenTriangleRemoval = 2; })},
+    {"RemovalHexTwo", "/SET_HTRM $2\n", Video([](VideoSettings& v) { v.HiddenTriangleRemoval = 2; })},
+    {"RemovalThreeIsOne", "/SET_HTRM 2\n/SET_HTRM 3\n", Video([](VideoSettings&) {})},
+    {"RemovalMinusOneIsOne", "/SET_HTRM -1\n", Video([](VideoSettings&) {})},
+    {"RemovalMinusTwoIsOne", "/SET_HTRM -2\n", Video([](VideoSettings&) {})},
+    {"Removal258IsOne", "/SET_HTRM 258\n", Video([](VideoSettings&) {})},
+    {"Removal256IsOne", "/SET_HTRM 256\n", Video([](VideoSettings&) {})},
+    {"RemovalSecondOnLineSkipped", "/SET_HTRM 2 /SET_HTRM 0\n",
+     Video([](VideoSettings& v) { v.HiddenTriangleRemoval = 2; })},
+    {"RemovalRealStops", "/SET_HTRM 0\n/SET_HTRM 2.5\n",
+     Video([](VideoSettings& v) { v.HiddenTriangleRemoval = 0; v.LightmapTexelSize = 0; }), 106},
 };
 
 class VideoSettingCases : public test::TempDirTest, public ::testing::WithParamInterface<VideoCase> {};
@@ -195,6 +215,9 @@ void ExpectSameVideo(const VideoSettings& a, const VideoSettings& b) {
     EXPECT_EQ(a.TextureMagFilter, b.TextureMagFilter);
     EXPECT_EQ(a.TextureMinFilter, b.TextureMinFilter);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(a.DisplayMode[i], b.DisplayMode[i]) << "DisplayMode " << i;
+    EXPECT_EQ(a.AtlasEnabled, b.AtlasEnabled);
+    EXPECT_EQ(a.PerMeshTextures, b.PerMeshTextures);
+    EXPECT_EQ(a.HiddenTriangleRemoval, b.HiddenTriangleRemoval);
 }
 
 TEST_P(VideoSettingCases, Load) {

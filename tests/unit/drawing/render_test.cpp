@@ -15,6 +15,7 @@
 #include "lighting/Lightmap.h"
 #include "render/GlApi.h"
 #include "render/LevelRenderer.h"
+#include "render/Renderer.h"
 #include "scene/Level.h"
 #include "support/GlOutcome.h"
 #include "tests/support/GlRecorder.h"
@@ -246,6 +247,163 @@ TEST(SceneRender, OnlyTheFirstMeshTextureIsBound) {
         }
         EXPECT_EQ(out.BindsOn(0).size(), c.bound >= 0 ? 1u : 0u);
         EXPECT_EQ(out.Final().Texture[0], expected);
+    }
+}
+
+// Each mesh with its own texture (perMeshTextures): every triangle is drawn
+// with the texture its mesh's index names, or with none (name 0) for an index
+// outside the list or a texture that did not load; unit 0 is bound before a
+// mesh only when its texture differs from the previous mesh's (the first mesh
+// always binds, a mesh without triangles never), in both drawing paths: per
+// triangle, and atlas batches with or without lightmaps. Without the switch
+// the first mesh's texture serves them all, as before.
+TEST(SceneRender, EachMeshWithItsOwnTexture) {
+    enum Kind { kBatched, kPerTriangle, kEmpty };  // with the atlas on: batches, per triangle, nothing
+    struct MeshCase {
+        int32_t index;
+        Kind kind;
+        int texture;  // surface texture drawn with, -1: none
+    };
+    struct Case {
+        const char* name;
+        std::vector<MeshCase> meshes;
+        std::vector<int> binds;  // on unit 0, surface textures (-1: name 0)
+    };
+    // Textures 0 and 1 load, 2 does not.
+    const std::vector<Case> cases = {
+        {"binds where the texture changes",
+         {{1, kBatched, 1}, {1, kPerTriangle, 1}, {0, kBatched, 0}, {5, kPerTriangle, -1},
+          {-1, kBatched, -1}, {2, kPerTriangle, -1}, {0, kPerTriangle, 0}, {1, kEmpty, -1},
+          {0, kBatched, 0}, {1, kBatched, 1}},
+         {1, 0, -1, 0, 1}},
+        {"a first mesh without texture binds none", {{7, kBatched, -1}, {7, kPerTriangle, -1}, {0, kBatched, 0}},
+         {-1, 0}},
+        {"a first mesh without triangles binds nothing", {{1, kEmpty, -1}, {0, kPerTriangle, 0}, {0, kBatched, 0}},
+         {0}},
+        {"no mesh", {}, {}},
+    };
+    for (const Case& c : cases)
+    for (bool useAtlas : {false, true})
+    for (bool perMesh : {false, true})
+    for (bool lightmaps : {false, true})
+    for (bool textures : {false, true})
+    for (int activeUnit : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << c.name << ": atlas " << useAtlas << " per mesh " << perMesh
+                                          << " lightmaps " << lightmaps << " textures " << textures
+                                          << " active unit before " << activeUnit);
+        // Mesh m lies at x = 1000 m, so each triangle tells its mesh.
+        Level scene;
+        scene.TextureCount = 3;
+        scene.TextureImages.resize(3);
+        for (Bmp24& image : scene.TextureImages) {
+            image.Valid = &image != &scene.TextureImages[2];
+            image.Width = 1;
+            image.Height = 1;
+            image.Data.assign(4, 200);
+        }
+        for (const MeshCase& mc : c.meshes) {
+            Mesh m = mc.kind == kEmpty ? Mesh{} : TwoTriangles(gl::TRIANGLES, mc.kind == kBatched, false);
+            for (Vec3f& v : m.Vertices) v.X += 1000.0f * float(scene.Meshes.size());
+            scene.Meshes.push_back(m);
+            scene.MeshTextureIndexes.push_back(mc.index);
+        }
+        scene.MeshCount = uint16_t(scene.Meshes.size());
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        LevelRenderer renderer;
+        renderer.UploadSurfaceTextures(gl, scene, gl::LINEAR, gl::LINEAR);
+        renderer.BeginLightmaps(scene, useAtlas);
+        for (std::size_t m = 0; m < scene.Meshes.size(); ++m)
+            for (int32_t i = 0; i < scene.Meshes[m].TriangleCount; ++i)
+                renderer.AddLightmap(gl, m, std::size_t(i), GreyLightmap(i), gl::LINEAR, gl::LINEAR);
+        renderer.FinishLightmaps(gl, scene, gl::LINEAR, gl::LINEAR);
+        const std::vector<GlTexture>& surfaces = renderer.SurfaceTextures();
+        ASSERT_EQ(surfaces.size(), 3u);
+        ASSERT_NE(surfaces[0].TexName, 0u);
+        ASSERT_NE(surfaces[1].TexName, 0u);
+        ASSERT_NE(surfaces[0].TexName, surfaces[1].TexName);
+        ASSERT_EQ(surfaces[2].TexName, 0u);
+        for (std::size_t m = 0; m < c.meshes.size(); ++m)  // both paths are taken
+            ASSERT_EQ(renderer.MeshBatches()[m].empty(), !(useAtlas && c.meshes[m].kind == kBatched)) << m;
+        auto name = [&](int texture) { return texture < 0 ? 0u : surfaces[std::size_t(texture)].TexName; };
+
+        const GlOutcome::State before = GlOutcome::State::Sentinel(activeUnit);
+        GlRecorder::Reset();
+        renderer.Draw(gl, scene, lightmaps, textures, perMesh);
+        const GlOutcome out = GlOutcome::FromRecorder(before);
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+
+        // Without the switch: the first mesh's texture when its index is in
+        // the list (bound once), else whatever was bound before.
+        const bool firstInList = !c.meshes.empty() && c.meshes[0].index >= 0 && c.meshes[0].index < 3;
+        const uint32_t levelTexture = firstInList ? surfaces[std::size_t(c.meshes[0].index)].TexName
+                                                  : before.Texture[0];
+        std::size_t drawn = 0;
+        for (const GlOutcome::Triangle& tri : out.Triangles()) {
+            const std::size_t m = std::size_t(tri[0].Position.X / 1000 + 0.5);
+            ASSERT_LT(m, c.meshes.size());
+            const uint32_t expected =
+                !textures ? before.Texture[0] : perMesh ? name(c.meshes[m].texture) : levelTexture;
+            for (const GlOutcome::Vertex& v : tri) EXPECT_EQ(v.Texture[0], expected) << "mesh " << m;
+            ++drawn;
+        }
+        std::size_t triangles = 0;
+        for (const Mesh& m : scene.Meshes) triangles += std::size_t(m.TriangleCount);
+        EXPECT_EQ(drawn, triangles);
+
+        std::vector<uint32_t> binds;
+        if (textures && perMesh)
+            for (int b : c.binds) binds.push_back(name(b));
+        else if (textures && firstInList)
+            binds.push_back(levelTexture);
+        EXPECT_EQ(out.BindsOn(0), binds);
+    }
+}
+
+// A frame hands the view's switch on to the level's drawing: two meshes
+// naming two textures show both only with PerMeshTextures.
+TEST(SceneRender, FrameViewChoosesPerMeshTextures) {
+    for (bool perMesh : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "per mesh " << perMesh);
+        Level scene;
+        scene.TextureCount = 2;
+        scene.TextureImages.resize(2);
+        for (Bmp24& image : scene.TextureImages) {
+            image.Valid = true;
+            image.Width = 1;
+            image.Height = 1;
+            image.Data.assign(4, 200);
+        }
+        scene.MeshCount = 2;
+        scene.Meshes.assign(2, TwoTriangles(gl::TRIANGLES, true, false));
+        for (Vec3f& v : scene.Meshes[1].Vertices) v.X += 1000;
+        scene.MeshTextureIndexes = {0, 1};
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        Renderer renderer(gl);
+        renderer.Level().UploadSurfaceTextures(gl, scene, gl::LINEAR, gl::LINEAR);
+        renderer.Level().BeginLightmaps(scene, /*UseAtlas*/ false);
+        for (std::size_t m = 0; m < 2; ++m)
+            for (int i = 0; i < 2; ++i)
+                renderer.Level().AddLightmap(gl, m, std::size_t(i), GreyLightmap(i), gl::LINEAR, gl::LINEAR);
+        renderer.Level().FinishLightmaps(gl, scene, gl::LINEAR, gl::LINEAR);
+        const std::vector<GlTexture>& surfaces = renderer.Level().SurfaceTextures();
+        FrameView view;
+        view.Width = 640;
+        view.Height = 480;
+        view.Lightmaps = true;
+        view.Textures = true;
+        view.PerMeshTextures = perMesh;
+        GlRecorder::Reset();
+        renderer.DrawFrame(scene, view, OverlayValues{});
+        const GlOutcome out = GlOutcome::FromRecorder();
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+        const std::vector<GlOutcome::Triangle> tris = out.Triangles();
+        ASSERT_EQ(tris.size(), 4u);
+        for (const GlOutcome::Triangle& tri : tris) {
+            const std::size_t mesh = tri[0].Position.X >= 1000 ? 1 : 0;
+            EXPECT_EQ(tri[0].Texture[0], surfaces[perMesh ? mesh : 0].TexName) << "mesh " << mesh;
+        }
     }
 }
 

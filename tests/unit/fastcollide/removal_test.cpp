@@ -1,6 +1,6 @@
 // Hidden-triangle removal, fast against straightforward: the same triangles
-// kept, in the same order, with the same bounds, on hand-made scenes where a
-// pruning shortcut would go wrong and on randomised levels.
+// kept, in the same order, with the same bounds, in every mode, on hand-made
+// scenes where a pruning shortcut would go wrong and on randomised levels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,10 +31,11 @@ bool SameBytes(const std::vector<T>& A, const std::vector<T>& B) {
 
 // Runs both removals on copies of Scene and compares every field they touch.
 // Returns the triangles the straightforward one kept, per mesh.
-std::vector<int32_t> ExpectSameRemoval(const Level& Scene) {
+std::vector<int32_t> ExpectSameRemoval(const Level& Scene,
+                                       HiddenTriangleRemoval Mode = HiddenTriangleRemoval::AllMeshes) {
     Level Fast = test::LevelOf(Scene.Meshes), Straight = test::LevelOf(Scene.Meshes);
-    Fast.RemoveHiddenTriangles();
-    RemoveHiddenTrianglesScan(Straight);
+    Fast.RemoveHiddenTriangles(Mode);
+    RemoveHiddenTrianglesScan(Straight, Mode);
     std::vector<int32_t> Kept;
     for (std::size_t m = 0; m < Scene.Meshes.size(); ++m) {
         const Mesh& F = Fast.Meshes[m];
@@ -90,10 +91,18 @@ Mesh TurnedCube(Vec3f Lo, Vec3f Hi, double Angle) {
     return M;
 }
 
+// The cube from Lo to Hi without its top (two triangles): not closed.
+Mesh OpenCube(Vec3f Lo, Vec3f Hi) {
+    std::vector<Tri> Faces = vx::test::BoxTriangles();
+    Faces.erase(Faces.begin() + 2, Faces.begin() + 4);
+    return vx::test::MakeMesh(vx::test::BoxCorners(Lo, Hi), Faces);
+}
+
 struct RemovalCase {
     const char* Name;
     std::vector<Mesh> Meshes;
     std::vector<int32_t> Kept;  // per mesh, as the straightforward removal leaves them
+    std::vector<int32_t> KeptClosedOnly;  // the same with only closed meshes enclosing
 };
 
 void PrintTo(const RemovalCase& C, std::ostream* Os) { *Os << C.Name; }
@@ -104,18 +113,19 @@ std::vector<RemovalCase> Cases() {
     // mesh whose box overlaps its box goes, far outside its own box too.
     Out.push_back({"EmptyMeshContainsEverything",
                    {vx::test::MakeMesh({{0, 0, 0}, {1, 1, 1}}, {}), Cube({-50, -50, -50}, {0.5f, 0.5f, 0.5f})},
-                   {0, 0}});
+                   {0, 0}, {0, 12}});
     // One triangle is a half-space: it contains a box below it that reaches
     // far beyond the triangle's own box (and the triangle lies on the box).
     Out.push_back({"HalfSpaceBeyondItsBox",
                    {vx::test::MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}),
                     Cube({-40, -40, -10}, {40, 40, 0})},
-                   {0, 0}});
-    // Zero-area triangles (NaN normals) put no point in front.
+                   {0, 0}, {0, 12}});
+    // Zero-area triangles (NaN normals) put no point in front. The two, one
+    // the other reversed, share every edge: closed, they still enclose.
     Out.push_back({"NaNNormalsOnly",
                    {vx::test::MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}, {2, 1, 0}}),
                     Cube({1, -1, -1}, {3, 1, 1})},
-                   {2, 0}});
+                   {2, 0}, {2, 0}});
     // Meshes without triangles enclose every cube whose box meets theirs,
     // touching on a face or a corner too, and are paired with solid meshes
     // only: from either side of the sweep, on ties of the low X, and never
@@ -128,11 +138,11 @@ std::vector<RemovalCase> Cases() {
                     vx::test::MakeMesh({{20, 0, 0}, {20, 0, 0}}, {}),      // a point on C's corner
                     vx::test::MakeMesh({{20, 0, 0}, {20, 0, 0}}, {}),      // the same point again
                     vx::test::MakeMesh({{39, 0, 0}, {45, 1, 1}}, {})},     // around E
-                   {0, 12, 0, 12, 0, 0, 0, 0, 0, 0}});
+                   {0, 12, 0, 12, 0, 0, 0, 0, 0, 0}, {12, 12, 12, 12, 12, 0, 0, 0, 0, 0}});
     // Shared faces go from both; a cube inside another goes whole.
     Out.push_back({"SharedFaceAndInside",
                    {Cube({0, 0, 0}, {1, 1, 1}), Cube({1, 0, 0}, {2, 1, 1}), Cube({0.25f, 0.25f, 0.25f}, {0.75f, 0.75f, 0.75f})},
-                   {10, 10, 0}});
+                   {10, 10, 0}, {10, 10, 0}});
     // Corners exactly on the containing box's faces are inside; one float
     // step beyond is outside. (The two triangles, both facing up, contain
     // the whole cube below them.)
@@ -141,25 +151,36 @@ std::vector<RemovalCase> Cases() {
                     vx::test::MakeMesh({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {0, 0, std::nextafter(1.0f, 2.0f)},
                                       {1, 0, std::nextafter(1.0f, 2.0f)}, {0, 1, std::nextafter(1.0f, 2.0f)}},
                                      {{0, 1, 2}, {3, 4, 5}})},
-                   {0, 1}});
+                   {0, 1}, {12, 1}});
     // Turned boxes: their planes bound no axis box.
     Out.push_back({"TurnedContainer",
                    {TurnedCube({0, 0, 0}, {4, 4, 4}, 30), Cube({1.5f, 1.5f, 1}, {2.5f, 2.5f, 3}), Cube({3.5f, 3.5f, 1}, {5, 5, 3})},
-                   {12, 0, 12}});
+                   {12, 0, 12}, {12, 0, 12}});
     // Vertices that are not numbers (inside everything) or are infinite; the
     // one good triangle of the second mesh contains the cube's bottom.
     Out.push_back({"NaNAndInfiniteVertices",
                    {Cube({0, 0, 0}, {4, 4, 4}),
                     vx::test::MakeMesh({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}, {kNaN, 1, 1}, {1, kInf, 1}, {1, 1, -kInf}},
                                      {{0, 1, 2}, {0, 3, 2}, {0, 1, 4}, {0, 5, 2}})},
-                   {10, 2}});
+                   {10, 2}, {12, 2}});
     // Huge coordinates in the containing mesh: its tests run the plain way.
     Out.push_back({"HugeContainer",
                    {Cube({-3e30f, -3e30f, -3e30f}, {3e30f, 3e30f, 3e30f}), Cube({0, 0, 0}, {1, 1, 1})},
-                   {12, 0}});
+                   {12, 0}, {12, 0}});
     // A floor of more than 65,536 triangles with a box sunk into it: the
     // cells under the box, and the box's bottom, go.
-    Out.push_back({"FloorOverSixteenBits", {Floor(190), Cube({10, 10, -2}, {14, 13, 2})}, {72200 - 24, 10}});
+    Out.push_back({"FloorOverSixteenBits", {Floor(190), Cube({10, 10, -2}, {14, 13, 2})},
+                   {72200 - 24, 10}, {72200 - 24, 12}});
+    // A box without top around a cube: a solid of five planes that encloses
+    // the cube, but not closed.
+    Out.push_back({"OpenBoxAroundACube", {OpenCube({0, 0, 0}, {10, 10, 10}), Cube({4, 4, 4}, {6, 6, 6})},
+                   {10, 0}, {10, 12}});
+    // A box whose every triangle has vertices of its own is closed, and a
+    // cube sunk into its floor loses its bottom either way.
+    Out.push_back({"BoxWithRepeatedVertices",
+                   {vx::test::MakeUnsharedMesh(vx::test::BoxCorners({0, 0, 0}, {10, 10, 10}), vx::test::BoxTriangles()),
+                    Cube({4, 4, -1}, {6, 6, 1})},
+                   {12, 10}, {12, 10}});
     return Out;
 }
 
@@ -170,14 +191,33 @@ TEST_P(RemovalCases, FastRemovalKeepsWhatTheStraightforwardOneKeeps) {
     EXPECT_EQ(ExpectSameRemoval(test::LevelOf(C.Meshes)), C.Kept);
 }
 
+TEST_P(RemovalCases, ClosedMeshesOnly) {
+    const RemovalCase& C = GetParam();
+    EXPECT_EQ(ExpectSameRemoval(test::LevelOf(C.Meshes), HiddenTriangleRemoval::ClosedMeshes), C.KeptClosedOnly);
+}
+
+TEST_P(RemovalCases, OffKeepsEverything) {
+    const RemovalCase& C = GetParam();
+    std::vector<int32_t> All;
+    for (const Mesh& M : C.Meshes) All.push_back(M.TriangleCount);
+    EXPECT_EQ(ExpectSameRemoval(test::LevelOf(C.Meshes), HiddenTriangleRemoval::Off), All);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, RemovalCases, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<RemovalCase>& I) { return std::string(I.param.Name); });
 
-// A mesh whose bounds are not numbers overlaps every box.
+// A mesh whose bounds are not numbers overlaps every box; closed or not,
+// it is tested against every other mesh.
 TEST(Removal, MeshWithNaNBoundsMeetsEveryMesh) {
     Mesh Odd = vx::test::MakeMesh({{kNaN, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
     ASSERT_TRUE(std::isnan(Odd.MaxX));
-    ExpectSameRemoval(test::LevelOf({Cube({5, 5, 5}, {6, 6, 6}), Odd, Cube({-9, -9, -9}, {-8, -8, -8})}));
+    // The same triangle and its reverse: closed.
+    Mesh OddClosed = vx::test::MakeMesh({{kNaN, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}, {1, 3, 2}});
+    ASSERT_TRUE(removal::IsClosed(OddClosed));
+    for (const HiddenTriangleRemoval Mode : {HiddenTriangleRemoval::AllMeshes, HiddenTriangleRemoval::ClosedMeshes}) {
+        ExpectSameRemoval(test::LevelOf({Cube({5, 5, 5}, {6, 6, 6}), Odd, Cube({-9, -9, -9}, {-8, -8, -8})}), Mode);
+        ExpectSameRemoval(test::LevelOf({Cube({5, 5, 5}, {6, 6, 6}), OddClosed, Cube({-1, -1, -1}, {2, 2, 2})}), Mode);
+    }
 }
 
 // A scene of the most meshes a scene file can hold, all without triangles
@@ -217,6 +257,29 @@ TEST_P(RandomRemoval, StressLevelsKeepTheSameTriangles) {
     EXPECT_LT(After, Before);  // there was something to remove
 }
 
+// The stress level with some meshes opened (a triangle taken out), only
+// closed meshes enclosing.
+TEST_P(RandomRemoval, StressLevelsWithOpenMeshesKeepTheSameTriangles) {
+    Level Scene = fctest::StressScene(8000, GetParam());
+    Random R(GetParam() + 50);
+    int Open = 0;
+    for (Mesh& M : Scene.Meshes) {
+        if (M.TriangleCount == 0 || R.Int(0, 2) != 0) continue;
+        M.DeleteTriangle(static_cast<uint32_t>(R.Int(0, M.TriangleCount - 1)));
+        ASSERT_FALSE(removal::IsClosed(M));
+        ++Open;
+    }
+    ASSERT_GT(Open, 0);
+    const std::vector<int32_t> Kept = ExpectSameRemoval(Scene, HiddenTriangleRemoval::ClosedMeshes);
+    const std::vector<int32_t> KeptAll = ExpectSameRemoval(Scene);
+    int32_t Closed = 0, All = 0;
+    for (std::size_t m = 0; m < Kept.size(); ++m) {
+        Closed += Kept[m];
+        All += KeptAll[m];
+    }
+    EXPECT_GT(Closed, All);  // the open meshes enclosed something in the usual mode
+}
+
 TEST_P(RandomRemoval, RandomBoxesKeepTheSameTriangles) {
     Random R(GetParam() + 100);
     std::vector<Mesh> Meshes;
@@ -226,6 +289,29 @@ TEST_P(RandomRemoval, RandomBoxesKeepTheSameTriangles) {
         Meshes.push_back(R.Int(0, 3) == 0 ? TurnedCube(Lo, Hi, R.Real(0, 90)) : Cube(Lo, Hi));
     }
     ExpectSameRemoval(test::LevelOf(std::move(Meshes)));
+}
+
+// Boxes of every kind, closed and open, shared or repeated vertices, in
+// every mode.
+TEST_P(RandomRemoval, RandomOpenAndClosedBoxesKeepTheSameTriangles) {
+    Random R(GetParam() + 200);
+    std::vector<Mesh> Meshes;
+    for (int n = 0; n < 40; ++n) {
+        Vec3f Lo{float(R.Int(0, 20)), float(R.Int(0, 20)), float(R.Int(0, 10))};
+        Vec3f Hi{Lo.X + float(R.Int(1, 8)), Lo.Y + float(R.Int(1, 8)), Lo.Z + float(R.Int(1, 8))};
+        switch (R.Int(0, 3)) {
+            case 0: Meshes.push_back(Cube(Lo, Hi)); break;
+            case 1: Meshes.push_back(OpenCube(Lo, Hi)); break;
+            case 2:
+                Meshes.push_back(vx::test::MakeUnsharedMesh(vx::test::BoxCorners(Lo, Hi), vx::test::BoxTriangles()));
+                break;
+            default: Meshes.push_back(TurnedCube(Lo, Hi, R.Real(0, 90))); break;
+        }
+    }
+    const Level Scene = test::LevelOf(std::move(Meshes));
+    for (const HiddenTriangleRemoval Mode :
+         {HiddenTriangleRemoval::Off, HiddenTriangleRemoval::AllMeshes, HiddenTriangleRemoval::ClosedMeshes})
+        ExpectSameRemoval(Scene, Mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomRemoval, ::testing::Values(1u, 2u, 3u, 4u));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,126 @@ TEST(RemoveHiddenTriangles, DeleteWalkSkipsNothing) {
             if (pattern[t] == 'K') expected.push_back(static_cast<int32_t>(t));
         EXPECT_EQ(kept, expected) << label;
     }
+}
+
+// --- Removal modes -------------------------------------------------------------
+
+TEST(HiddenTriangleRemovalOf, ZeroAndTwoNameTheirModesAnythingElseIsAllMeshes) {
+    const struct {
+        int32_t setting;
+        HiddenTriangleRemoval mode;
+    } cases[] = {
+        {0, HiddenTriangleRemoval::Off},         {1, HiddenTriangleRemoval::AllMeshes},
+        {2, HiddenTriangleRemoval::ClosedMeshes}, {3, HiddenTriangleRemoval::AllMeshes},
+        {-1, HiddenTriangleRemoval::AllMeshes},  {-2, HiddenTriangleRemoval::AllMeshes},
+        {258, HiddenTriangleRemoval::AllMeshes}, {INT32_MIN, HiddenTriangleRemoval::AllMeshes},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HiddenTriangleRemovalOf(c.setting), c.mode) << c.setting;
+}
+
+TEST(IsClosed, EveryEdgeOnExactlyTwoTrianglesByPosition) {
+    const std::vector<Vec3f> corners = test::BoxCorners({0, 0, 0}, {1, 1, 1});
+    const std::vector<Tri>& box = test::BoxTriangles();
+    auto boxWith = [&](std::vector<Tri> more) {
+        std::vector<Tri> t = box;
+        t.insert(t.end(), more.begin(), more.end());
+        return t;
+    };
+    std::vector<Tri> noTop = box;
+    noTop.erase(noTop.begin() + 2, noTop.begin() + 4);
+    std::vector<Tri> turned = box;
+    turned[0] = {0, 3, 2};
+
+    // Every vertex repeated per triangle; then some copies written -0, or
+    // one copy moved by a float step.
+    const Mesh seams = test::MakeUnsharedMesh(corners, box);
+    Mesh negativeZero = seams, stepOff = seams;
+    for (size_t i = 0; i < negativeZero.Vertices.size(); i += 2)
+        if (negativeZero.Vertices[i].X == 0) negativeZero.Vertices[i].X = -0.0f;
+    stepOff.Vertices[5].Z = std::nextafter(stepOff.Vertices[5].Z, 2.0f);
+
+    std::vector<Vec3f> twoBoxes = corners;
+    for (const Vec3f& v : test::BoxCorners({5, 5, 5}, {6, 6, 6})) twoBoxes.push_back(v);
+    std::vector<Tri> twoBoxFaces = box;
+    for (const Tri& t : box) twoBoxFaces.push_back({t[0] + 8, t[1] + 8, t[2] + 8});
+
+    std::vector<Vec3f> nanCorner = corners;
+    nanCorner[7].X = NAN;
+    std::vector<Vec3f> spareNaN = corners;
+    spareNaN.push_back({NAN, 0, 0});
+
+    // The top's front edge 4-5 split at its middle (vertex 8) on the top
+    // only: the front face still has the whole edge.
+    std::vector<Vec3f> split = corners;
+    split.push_back({0.5f, 0, 1});
+    std::vector<Tri> splitTop = box;
+    splitTop[2] = {4, 8, 7};
+    splitTop[3] = {4, 7, 6};
+    splitTop.push_back({8, 5, 7});
+
+    const struct {
+        const char* name;
+        Mesh mesh;
+        bool closed;
+    } cases[] = {
+        {"box", MakeCube({0, 0, 0}, {1, 1, 1}), true},
+        {"box with its vertices repeated per triangle", seams, true},
+        {"... some copies at -0 where the others are at 0", negativeZero, true},
+        {"... one copy a float step off", stepOff, false},
+        {"box without its top", MakeMesh(corners, noTop), false},
+        {"no triangles", MakeMesh(corners, {}), false},
+        {"one triangle", MakeMesh(corners, {{0, 1, 2}}), false},
+        {"a triangle and its reverse", MakeMesh(corners, {{0, 1, 2}, {0, 2, 1}}), true},
+        {"box with one triangle twice", MakeMesh(corners, boxWith({{0, 2, 3}})), false},
+        {"box with one triangle turned over", MakeMesh(corners, turned), true},
+        {"two boxes in one mesh", MakeMesh(twoBoxes, twoBoxFaces), true},
+        {"box with a corner that is not a number", MakeMesh(nanCorner, box), false},
+        {"box with an unused vertex that is not a number", MakeMesh(spareNaN, box), true},
+        {"box with an edge split on one side only", MakeMesh(split, splitTop), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(removal::IsClosed(c.mesh), c.closed) << c.name;
+}
+
+// What each mode keeps. Off keeps everything; AllMeshes takes every mesh as
+// a convex solid, so an open floor is the half-space below it; ClosedMeshes
+// lets only closed meshes enclose, whatever they enclose.
+TEST(RemoveHiddenTriangles, ModeDecidesWhichMeshesEnclose) {
+    const Mesh floor = MakeMesh({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}},
+                                {{0, 1, 2}, {0, 2, 3}});
+    const Mesh box = MakeCube({0, 0, 0}, {10, 10, 10});
+    const Mesh small = MakeCube({4, 4, 4}, {6, 6, 6});
+    std::vector<Tri> noTop = test::BoxTriangles();
+    noTop.erase(noTop.begin() + 2, noTop.begin() + 4);
+    const Mesh openBox = MakeMesh(test::BoxCorners({0, 0, 0}, {10, 10, 10}), noTop);
+    const Mesh seamBox = test::MakeUnsharedMesh(test::BoxCorners({0, 0, 0}, {10, 10, 10}),
+                                                test::BoxTriangles());
+    struct Case {
+        const char* name;
+        std::vector<Mesh> meshes;
+        std::vector<int32_t> kept[3];  // per mode: Off, AllMeshes, ClosedMeshes
+    };
+    const std::vector<Case> cases = {
+        {"a box standing on an open floor: its bottom lies in the floor's half-space",
+         {floor, box}, {{2, 12}, {2, 10}, {2, 12}}},
+        {"a floor inside a closed box, the box's bottom below the floor",
+         {MakeCube({-100, -100, -10}, {100, 100, 10}), floor}, {{12, 2}, {10, 0}, {12, 0}}},
+        {"a small box inside a closed box", {box, small}, {{12, 12}, {12, 0}, {12, 0}}},
+        {"a small box inside a box without top", {openBox, small}, {{10, 12}, {10, 0}, {10, 12}}},
+        {"a small box inside a box with repeated vertices", {seamBox, small},
+         {{12, 12}, {12, 0}, {12, 0}}},
+        {"two closed boxes sharing a face", {MakeCube({0, 0, 0}, {1, 1, 1}), MakeCube({1, 0, 0}, {2, 1, 1})},
+         {{12, 12}, {10, 10}, {10, 10}}},
+        {"a mesh without triangles", {MakeMesh({{5, 5, 5}, {5.5f, 5.5f, 5.5f}}, {}), small},
+         {{0, 12}, {0, 0}, {0, 12}}},
+    };
+    const HiddenTriangleRemoval modes[3] = {HiddenTriangleRemoval::Off, HiddenTriangleRemoval::AllMeshes,
+                                            HiddenTriangleRemoval::ClosedMeshes};
+    for (const auto& c : cases)
+        for (int mode = 0; mode < 3; ++mode) {
+            Level scene = LevelOf(c.meshes);
+            scene.RemoveHiddenTriangles(modes[mode]);
+            EXPECT_EQ(Counts(scene), c.kept[mode]) << c.name << ", mode " << mode;
+        }
 }
 
 }  // namespace

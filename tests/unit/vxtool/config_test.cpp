@@ -15,6 +15,7 @@ TEST_F(ConfigCommand, PrintsEverySettingOfAGoodFile) {
                                    "/GO_VPRED w\n/BN_PREJK #32\n/VX_CLOSE #27 /SH_HELPK #321\n"
                                    "/SET_MAGL 9729\n/SET_MINL 9987\n/SET_KSJL 0\n/ENB_LGMP 257\n"
                                    "/ENB_TXMP 2\n/SET_MAGF 9728\n/SET_MINF 9986\n/SET_DEVM 1280 720 32\n"
+                                   "/ENB_ATLS 1\n/ENB_MTEX 257\n/SET_HTRM 0\n"
                                    "/set_upr 0.9\n/set_ftr0.8\n/set_ndl 8\n/set_fvt 4\n/set_jmp 0 0 4\n"
                                    "/set_cen 1 2 3\n/set_grv 0 0 0.15\n/set_skr 0.05 0.6\n");
     const ToolResult r = Run({"config", file});
@@ -37,6 +38,9 @@ TEST_F(ConfigCommand, PrintsEverySettingOfAGoodFile) {
     EXPECT_EQ(j["TextureMagFilter"], 9728);
     EXPECT_EQ(j["TextureMinFilter"], 9986);
     EXPECT_EQ(j["DisplayMode"].get<std::vector<int>>(), (std::vector<int>{1280, 720, 32}));
+    EXPECT_EQ(j["AtlasEnabled"], true);
+    EXPECT_EQ(j["PerMeshTextures"], true);     // 257: low byte 1
+    EXPECT_EQ(j["HiddenTriangleRemoval"], 0);
 
     EXPECT_EQ(F(j["Elasticity"]), 0.9f);
     EXPECT_EQ(F(j["Friction"]), 0.8f);  // a player keyword needs no blank
@@ -48,6 +52,16 @@ TEST_F(ConfigCommand, PrintsEverySettingOfAGoodFile) {
     EXPECT_EQ(F(j["Gravity"][2]), 0.15f);  // read back as a float: the same value
     EXPECT_EQ(F(j["AirSpeed"]), 0.05f);
     EXPECT_EQ(F(j["GroundSpeed"]), 0.6f);
+}
+
+// Absent, the two newest video settings print the program's usual
+// behaviour: the first mesh's texture for all, every mesh enclosing.
+TEST_F(ConfigCommand, PerMeshTexturesAndRemovalModeDefaults) {
+    const ToolResult r = Run({"config", Write("VXcfg.txt", "/SET_MAGL 9729\n/set_ftr 0.5\n")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const Json j = Json::parse(r.Out);
+    EXPECT_EQ(j["PerMeshTextures"], false);
+    EXPECT_EQ(j["HiddenTriangleRemoval"], 1);
 }
 
 // Each case: file content (none: no file at all), the error text, and one

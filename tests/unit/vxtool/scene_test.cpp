@@ -121,6 +121,60 @@ INSTANTIATE_TEST_SUITE_P(
                       BakeCase{"ConfigWithoutTexelSize", "/SET_MAGL 9729\n", 16, 16}),
     [](const auto& c) { return std::string(c.param.Name); });
 
+// An open floor quad with a box standing on it, and far off a box whose
+// every triangle has vertices of its own, loaded in the removal mode of
+// --config: only when every mesh encloses does the floor's half-space take
+// the standing box's bottom. Closedness is that of the meshes as read,
+// whatever the mode.
+struct RemovalModeCase {
+    const char* Name;
+    const char* Config;  // nullptr: no --config
+    int Mode;
+    int BoxKept;
+};
+
+class SceneRemovalMode : public VxtoolTest, public ::testing::WithParamInterface<RemovalModeCase> {};
+
+TEST_P(SceneRemovalMode, FromTheConfiguration) {
+    const RemovalModeCase& c = GetParam();
+    const std::string floor =
+        BlockText({{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    const Mesh seams = MakeUnsharedMesh(BoxCorners({500, 500, 0}, {520, 520, 20}), BoxTriangles());
+    std::vector<Tri> seamFaces;
+    for (const TriangleIndices& f : seams.Faces) seamFaces.push_back({f[0], f[1], f[2]});
+    const std::string scene =
+        Write("scene.gms", "0\n0\n" + floor + "0\n" + BoxBlock({0, 0, 0}, {20, 20, 20}) + "0\n" +
+                               BlockText(seams.Vertices, seamFaces));
+    std::vector<std::string> args{"scene", scene};
+    if (c.Config) {
+        args.push_back("--config");
+        args.push_back(Write("VXcfg.txt", c.Config));
+    }
+    const ToolResult r = Run(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const Json j = Json::parse(r.Out);
+    EXPECT_EQ(j["HiddenTriangleRemoval"], c.Mode);
+    EXPECT_EQ(j["TrianglesLoaded"], 26);
+    EXPECT_EQ(j["TrianglesKept"], 14 + c.BoxKept);
+    ASSERT_EQ(j["Meshes"].size(), 3u);
+    EXPECT_EQ(j["Meshes"][0]["TriangleCount"], 2);
+    EXPECT_EQ(j["Meshes"][1]["TriangleCount"], c.BoxKept);
+    EXPECT_EQ(j["Meshes"][2]["TriangleCount"], 12);
+    EXPECT_EQ(j["Meshes"][0]["Closed"], false);
+    EXPECT_EQ(j["Meshes"][1]["Closed"], true);
+    EXPECT_EQ(j["Meshes"][2]["Closed"], true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneRemovalMode,
+    ::testing::Values(RemovalModeCase{"NoConfig", nullptr, 1, 10},
+                      RemovalModeCase{"ConfigWithoutMode", "/SET_MAGL 9729\n", 1, 10},
+                      RemovalModeCase{"AllMeshes", "/SET_HTRM 1\n", 1, 10},
+                      RemovalModeCase{"ClosedMeshes", "/SET_HTRM 2\n", 2, 12},
+                      RemovalModeCase{"Off", "/SET_HTRM 0\n", 0, 12},
+                      RemovalModeCase{"OtherValueIsAllMeshes", "/SET_HTRM 3\n", 1, 10}),
+    [](const auto& c) { return std::string(c.param.Name); });
+
 TEST_F(SceneCommand, LightmapsNeedLights) {
     const ToolResult r = Run({"scene", Write("s.gms", "0\n"), "--lightmaps", Path("out")});
     EXPECT_EQ(r.Status, 2);
