@@ -7,7 +7,7 @@
 #   -t  time per target (default 60)
 #   -j  how many targets run at once (default 1); each runs one process
 #   -b  build folder (default build-fuzz)
-#   TARGET: config mesh scene lights bmp24 font lightmap (default all)
+#   TARGET: config mesh scene lights bmp24 font lightmap import (default all)
 #
 # Installs clang and libFuzzer (Debian: clang-14, libclang-rt-14-dev) when
 # missing, builds, and fuzzes under `nice -n 19`. Each target starts from its
@@ -34,7 +34,7 @@ while getopts "t:j:b:h" opt; do
     esac
 done
 shift $((OPTIND - 1))
-all_targets="config mesh scene lights bmp24 font lightmap"
+all_targets="config mesh scene lights bmp24 font lightmap import"
 targets=${*:-$all_targets}
 for t in $targets; do
     case " $all_targets " in *" $t "*) ;; *) echo "error: unknown target $t" >&2; exit 2 ;; esac

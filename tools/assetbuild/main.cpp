@@ -13,6 +13,9 @@
 //   cmake --build build --target vxassets && build/vxassets data
 // Options: --preview DIR also writes plan.ppm and view*.ppm, software renders
 // of the lit level, into DIR (for looking at the level, not part of the data).
+// --model DIR writes a sample model for trying out the model import into DIR
+// (room.obj + room.mtl, room.gltf + room.bin, floor.png, wall.png,
+// crate.png; see model.h); OUTDIR may then be left out.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +31,7 @@
 #include "tools/assetbuild/config.h"
 #include "tools/assetbuild/font.h"
 #include "tools/assetbuild/level.h"
+#include "tools/assetbuild/model.h"
 #include "tools/assetbuild/preview.h"
 #include "tools/assetbuild/texture.h"
 #include "tools/levelgen/LevelBuilder.h"
@@ -41,6 +45,7 @@ const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.t
 const char* const kTextureName = "sandstone.bmp";
 constexpr double kCutGrid = 128;  // largest face cell, world units
 constexpr int kTextureSize = 256;
+constexpr int kModelTextureSize = 128;
 
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -163,26 +168,44 @@ int Run(const fs::path& out, const fs::path& previewDir) {
     return 0;
 }
 
+int RunModel(const fs::path& dir) {
+    const Model model = BuildSampleRoom(kModelTextureSize);
+    WriteSampleModel(dir, model);
+    std::size_t triangles = 0;
+    std::printf("sample model in %s:", dir.string().c_str());
+    for (const ModelPart& part : model.Parts) {
+        std::printf(" %s %zu", part.Name.c_str(), part.TriangleCount());
+        triangles += part.TriangleCount();
+    }
+    std::printf(", %zu triangles; %zu textures of %d x %d\n", triangles, model.Materials.size(),
+                kModelTextureSize, kModelTextureSize);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path out, preview;
+    fs::path out, preview, model;
     bool usage = false;
     for (int i = 1; i < argc && !usage; ++i) {
         const std::string arg = argv[i];
         if (arg == "--preview" && i + 1 < argc)
             preview = argv[++i];
+        else if (arg == "--model" && i + 1 < argc)
+            model = argv[++i];
         else if (out.empty() && arg.rfind("--", 0) != 0)
             out = arg;
         else
             usage = true;
     }
-    if (usage || out.empty()) {
-        std::fprintf(stderr, "usage: vxassets OUTDIR [--preview DIR]\n");
+    if (usage || (out.empty() && (model.empty() || !preview.empty()))) {
+        std::fprintf(stderr, "usage: vxassets OUTDIR [--preview DIR] [--model DIR]\n"
+                             "       vxassets --model DIR\n");
         return 2;
     }
     try {
-        return Run(out, preview);
+        if (!out.empty() && Run(out, preview) != 0) return 1;
+        return model.empty() ? 0 : RunModel(model);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vxassets: %s\n", e.what());
         return 1;

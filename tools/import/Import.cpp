@@ -1,5 +1,7 @@
 #include "tools/import/Import.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -31,7 +33,11 @@ constexpr int32_t kMaxLightmapSide = 16384;
 constexpr std::size_t kLightmapBytes = std::size_t(384) << 20;
 constexpr double kLightmapWork = 4294967296.0;  // 2^32 texels times lights
 // The ball comes to rest within this many frames.
-constexpr int kSettleFrames = 400;
+constexpr int kSettleFrames = 200;
+// How far around the spot the level is looked at for it (world units).
+constexpr double kSettleReach = 80;
+// Floors tried for the start, best first.
+constexpr std::size_t kStartTries = 16;
 
 std::string Num(double v) { return levelgen::Num(v, 9); }
 
@@ -79,39 +85,53 @@ std::string SetConfigLine(const std::string& text, const std::string& keyword, c
     return added.str();
 }
 
-// True when every edge (by corner position) is shared by exactly two triangles.
-bool Closed(const levelgen::Mesh& m) {
-    if (m.Faces.empty()) return false;
-    std::map<std::pair<std::array<double, 3>, std::array<double, 3>>, int> edges;
-    auto Key = [&](int v) {
-        const levelgen::Vec3& p = m.Vertices[std::size_t(v)];
-        return std::array<double, 3>{p.X, p.Y, p.Z};
-    };
-    for (const levelgen::Corners& f : m.Faces)
-        for (int k = 0; k < 3; ++k) {
-            auto a = Key(f[std::size_t(k)]), b = Key(f[std::size_t((k + 1) % 3)]);
-            if (b < a) std::swap(a, b);
-            ++edges[{a, b}];
+// The triangles of mesh whose boxes meet the box lo..hi, as a mesh of their
+// own (all vertices kept, so indices stay; no collision index: the scan).
+Mesh Crop(const Mesh& mesh, const Vec3f& lo, const Vec3f& hi) {
+    Mesh part;
+    part.PrimitiveMode = mesh.PrimitiveMode;
+    part.Vertices = mesh.Vertices;
+    part.VertexCount = mesh.VertexCount;
+    for (int32_t i = 0; i < mesh.TriangleCount; ++i) {
+        const TriangleIndices& f = mesh.Faces[std::size_t(i)];
+        Vec3f a = mesh.Vertices[std::size_t(f[0])], b = a;
+        for (int k = 1; k < 3; ++k) {
+            const Vec3f& v = mesh.Vertices[std::size_t(f[k])];
+            a = {std::min(a.X, v.X), std::min(a.Y, v.Y), std::min(a.Z, v.Z)};
+            b = {std::max(b.X, v.X), std::max(b.Y, v.Y), std::max(b.Z, v.Z)};
         }
-    for (const auto& e : edges)
-        if (e.second != 2) return false;
-    return true;
+        if (a.X <= hi.X && b.X >= lo.X && a.Y <= hi.Y && b.Y >= lo.Y && a.Z <= hi.Z && b.Z >= lo.Z) {
+            part.Faces.push_back(f);
+            part.FaceNormals.push_back(mesh.FaceNormals[std::size_t(i)]);
+        }
+    }
+    part.TriangleCount = int32_t(part.Faces.size());
+    part.ComputeBounds();
+    return part;
 }
 
-// The ball dropped a little above the floor: true when it comes to rest on it.
+// The ball dropped a little above the floor: true when it comes to rest on
+// it within kSettleFrames: slow, neither fallen through nor stuck above (on
+// a gentle slope it may still creep; that is a rest too). The ball meets
+// only what lies near it, so the level is cropped to kSettleReach around the
+// spot: the same motion, at a cost that does not grow with the level.
 bool BallRests(const PlayerBody& ball, const std::vector<Mesh>& meshes, const Floor& floor, levelgen::Vec3& at) {
     PlayerBody body = ball;
-    const float radius = body.MaxZ;  // centred: the top is the radius
-    body.Position = {float(floor.X), float(floor.Y), float(floor.Z + radius + 2)};
+    const double radius = double(body.MaxZ);  // centred: the top is the radius
+    at = {floor.X, floor.Y, floor.Z + radius + 2};
+    const float reach = float(kSettleReach);
+    const Vec3f lo{float(at.X) - reach, float(at.Y) - reach, float(at.Z) - reach};
+    const Vec3f hi{float(at.X) + reach, float(at.Y) + reach, float(at.Z) + reach};
+    std::vector<Mesh> near;
+    for (const Mesh& m : meshes) near.push_back(Crop(m, lo, hi));
+    body.Position = {float(at.X), float(at.Y), float(at.Z)};
     body.Velocity = {0, 0, 0};
     bool collided = false;
-    for (int i = 0; i < kSettleFrames; ++i) StepPlayer(body, collided, PlayerCommand{}, 0, meshes);
+    for (int i = 0; i < kSettleFrames; ++i) StepPlayer(body, collided, PlayerCommand{}, 0, near);
     const Vec3f p = body.Position, v = body.Velocity;
-    const bool rests = std::isfinite(p.X) && std::hypot(double(v.X), double(v.Y), double(v.Z)) < 0.5 &&
-                       std::abs(double(p.Z) - (floor.Z + radius)) < radius * 0.6 &&
-                       std::hypot(double(p.X) - floor.X, double(p.Y) - floor.Y) < 2 * radius;
-    at = {floor.X, floor.Y, floor.Z + radius + 2};
-    return rests;
+    return std::isfinite(p.X) && std::isfinite(p.Y) && std::hypot(double(v.X), double(v.Y), double(v.Z)) < 1 &&
+           double(p.Z) > floor.Z && double(p.Z) < floor.Z + 2 * radius &&
+           std::abs(double(p.X) - at.X) < kSettleReach / 2 && std::abs(double(p.Y) - at.Y) < kSettleReach / 2;
 }
 
 }  // namespace
@@ -179,11 +199,6 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         const fs::path sceneFile = out / "gms files" / "VXktm1.gms";
         WriteFileBytes(sceneFile.string(), SceneText(level));
 
-        // Removal: open meshes (a floor plane) would hide whole half-spaces.
-        for (const levelgen::Mesh& m : level.Meshes)
-            if (!Closed(m)) ++summary.OpenMeshes;
-        summary.HiddenTriangleRemoval = summary.OpenMeshes > 0 ? 2 : 1;
-
         // Lights.
         const VerticalProbe probe(level);
         std::vector<PlacedLight> lights;
@@ -217,8 +232,14 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         Say("loading the level as the program does");
         Level loaded;
         loaded.DecodeTextures = false;
-        LoadLevelFile(loaded, sceneFile.string(), Implementation::Fast, true,
-                      [](const std::string&) {}, {});
+        const LevelCounts counts = LoadLevelFile(loaded, sceneFile.string(), Implementation::Fast, false,
+                                                 [](const std::string&) {}, {}, HiddenTriangleRemoval::Off, true);
+        // Open meshes (a floor plane) would hide whole half-spaces: then
+        // only closed meshes enclose. Then the removal as startup does it.
+        for (bool closed : counts.ClosedPerMesh)
+            if (!closed) ++summary.OpenMeshes;
+        summary.HiddenTriangleRemoval = summary.OpenMeshes > 0 ? 2 : 1;
+        loaded.RemoveHiddenTriangles(HiddenTriangleRemovalOf(summary.HiddenTriangleRemoval));
         LightList lightList;
         lightList.LoadFromFile(lightsFile.string());
         // The smallest texel size (from 8 up) whose lightmaps bake in seconds.
@@ -242,7 +263,7 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         ball.ReadSettings((out / "VXcfg.txt").string());
         const std::vector<Floor> candidates = StartCandidates(level, probe);
         bool found = false;
-        for (std::size_t i = 0; i < candidates.size() && i < 48 && !found; ++i)
+        for (std::size_t i = 0; i < candidates.size() && i < kStartTries && !found; ++i)
             found = BallRests(ball, loaded.Meshes, candidates[i], summary.Start);
         if (!found) {
             const Floor above{(level.Min.X + level.Max.X) / 2, (level.Min.Y + level.Max.Y) / 2, level.Max.Z + 20, 0, false};
@@ -261,6 +282,9 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         WriteFileBytes((out / "VXcfg.txt").string(), config);
 
         stage.Commit();
+        rusage usage{};
+        if (::getrusage(RUSAGE_CHILDREN, &usage) == 0) summary.ReaderPeakMiB = double(usage.ru_maxrss) / 1024;
+        if (::getrusage(RUSAGE_SELF, &usage) == 0) summary.PeakMiB = double(usage.ru_maxrss) / 1024;
         return summary;
     } catch (const ImportError&) {
         throw;

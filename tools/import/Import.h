@@ -42,6 +42,8 @@ struct ImportSummary {
     std::size_t OpenMeshes = 0;
     double TexelSize = 8;
     std::vector<std::string> Warnings;
+    double ReaderPeakMiB = 0;  // largest resident memory of a reader process so far
+    double PeakMiB = 0;        // of this process
 };
 
 // "cannot import MODEL: reason"

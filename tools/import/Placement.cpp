@@ -25,9 +25,10 @@ VerticalProbe::VerticalProbe(const ConvertedLevel& level) {
             const levelgen::Vec3& a = m.Vertices[std::size_t(f[0])];
             const levelgen::Vec3& b = m.Vertices[std::size_t(f[1])];
             const levelgen::Vec3& c = m.Vertices[std::size_t(f[2])];
-            const double nz = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-            if (nz == 0) continue;  // on edge seen from above
-            triangles_.push_back({a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z, nz > 0});
+            const levelgen::Vec3 n = levelgen::Cross(levelgen::Sub(b, a), levelgen::Sub(c, a));
+            if (n.Z == 0) continue;  // on edge seen from above
+            const bool flat = n.Z * n.Z >= 0.94 * levelgen::Dot(n, n);  // cos >= 0.97
+            triangles_.push_back({a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z, n.Z > 0, flat});
         }
     x0_ = level.Min.X;
     y0_ = level.Min.Y;
@@ -54,7 +55,7 @@ std::vector<Floor> VerticalProbe::FloorsAt(double x, double y, double minRoom) c
     if (c >= columns_ || r >= rows_) return {};
     struct Crossing {
         double Z;
-        bool Up;
+        bool Up, Flat;
     };
     std::vector<Crossing> crossings;
     for (uint32_t i : cells_[r * columns_ + c]) {
@@ -65,17 +66,19 @@ std::vector<Floor> VerticalProbe::FloorsAt(double x, double y, double minRoom) c
         const double wb = ((t.Cy - t.Ay) * (x - t.Cx) + (t.Ax - t.Cx) * (y - t.Cy)) / d;
         const double wc = 1 - wa - wb;
         if (wa < 0 || wb < 0 || wc < 0) continue;
-        crossings.push_back({wa * t.Az + wb * t.Bz + wc * t.Cz, t.FacesUp});
+        crossings.push_back({wa * t.Az + wb * t.Bz + wc * t.Cz, t.FacesUp, t.Flat});
     }
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.Z < b.Z; });
     // A line through an edge or corner crosses each triangle there: one
     // surface, counted once (facing up if any copy does).
     std::size_t kept = 0;
     for (std::size_t i = 0; i < crossings.size(); ++i) {
-        if (kept > 0 && crossings[i].Z - crossings[kept - 1].Z < 1e-6)
+        if (kept > 0 && crossings[i].Z - crossings[kept - 1].Z < 1e-6) {
             crossings[kept - 1].Up = crossings[kept - 1].Up || crossings[i].Up;
-        else
+            crossings[kept - 1].Flat = crossings[kept - 1].Flat && crossings[i].Flat;
+        } else {
             crossings[kept++] = crossings[i];
+        }
     }
     crossings.resize(kept);
     std::vector<Floor> floors;
@@ -83,7 +86,7 @@ std::vector<Floor> VerticalProbe::FloorsAt(double x, double y, double minRoom) c
         if (!crossings[i].Up) continue;
         const std::size_t j = i + 1;
         const double room = j < crossings.size() ? crossings[j].Z - crossings[i].Z : kInfinity;
-        if (room >= minRoom) floors.push_back({x, y, crossings[i].Z, room, j < crossings.size()});
+        if (room >= minRoom) floors.push_back({x, y, crossings[i].Z, room, j < crossings.size(), crossings[i].Flat});
     }
     return floors;
 }
@@ -102,6 +105,7 @@ std::vector<Floor> StartCandidates(const ConvertedLevel& level, const VerticalPr
     const double step = std::max(level.Max.Z - level.Min.Z, 1.0) / 64;  // floors this close count as one level
     std::stable_sort(floors.begin(), floors.end(), [&](const Floor& a, const Floor& b) {
         if (a.Covered != b.Covered) return a.Covered;
+        if (a.Flat != b.Flat) return a.Flat;
         const double la = std::floor((a.Z - level.Min.Z) / step), lb = std::floor((b.Z - level.Min.Z) / step);
         if (la != lb) return la < lb;
         return std::hypot(a.X - cx, a.Y - cy) < std::hypot(b.X - cx, b.Y - cy);

@@ -18,6 +18,7 @@ struct Floor {
     double X = 0, Y = 0, Z = 0;
     double Room = 0;        // free height above it (infinity: open to the sky)
     bool Covered = false;   // something lies above it: inside a building
+    bool Flat = false;      // sloping less than about 14 degrees
 };
 
 // The surfaces of a level, ordered for vertical lines.
@@ -32,6 +33,7 @@ private:
     struct Triangle {
         double Ax, Ay, Az, Bx, By, Bz, Cx, Cy, Cz;
         bool FacesUp;
+        bool Flat;
     };
     std::vector<Triangle> triangles_;
     std::vector<std::vector<uint32_t>> cells_;  // triangles whose plan box meets the cell
@@ -39,8 +41,8 @@ private:
     std::size_t columns_ = 1, rows_ = 1;
 };
 
-// Candidate start floors, best first: covered floors before open ones, then
-// lower floors before higher, then nearer the plan's centre. At most `count`
+// Candidate start floors, best first: covered floors before open ones, flat
+// before sloping, lower before higher, then nearer the plan's centre. At most `count`
 // lines are looked along (a grid over the plan).
 std::vector<Floor> StartCandidates(const ConvertedLevel& level, const VerticalProbe& probe,
                                    std::size_t count = 24 * 24);

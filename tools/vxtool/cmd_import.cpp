@@ -83,6 +83,8 @@ int RunImport(const Args& args) {
     out["DroppedFlat"] = s.FlatTriangles;
     out["SplitMeshes"] = s.SplitMeshes;
     out["Warnings"] = s.Warnings;
+    out["ReaderPeakMiB"] = s.ReaderPeakMiB;
+    out["PeakMiB"] = s.PeakMiB;
     PrintJson(out);
     return 0;
 }

@@ -43,6 +43,16 @@ const char* kFloorObj =
     "vt 0 0\nvt 8 0\nvt 8 8\nvt 0 8\n";
 const char* kFloorFace = "f 1/1 4/4 3/3 2/2\n";
 
+Level LoadOutput(const std::string& folder, bool collisionIndexes = false) {
+    VideoSettings video;
+    LoadVideoSettings(folder + "/VXcfg.txt", video);
+    Level level;
+    LoadLevelFile(level, folder + "/gms files/VXktm1.gms", Implementation::Fast, collisionIndexes,
+                  [](const std::string& p) { ADD_FAILURE() << "invalid texture " << p; }, {},
+                  HiddenTriangleRemovalOf(video.HiddenTriangleRemoval));
+    return level;
+}
+
 class Import : public ::testing::Test {
 protected:
     TempDir dir;
@@ -58,13 +68,9 @@ protected:
     ImportSummary Run(const ImportOptions& o, const ModelReader& reader = {}) {
         return ImportModel(o, {}, reader);
     }
-    // The folder as the program loads it (textures decoded).
-    Level Load() const {
-        Level level;
-        LoadLevelFile(level, dir.Path("out/gms files/VXktm1.gms"), Implementation::Fast, false,
-                      [](const std::string& p) { ADD_FAILURE() << "invalid texture " << p; }, {});
-        return level;
-    }
+    // The folder as the program loads it (textures decoded, the removal
+    // mode of its configuration).
+    Level Load() const { return LoadOutput(dir.Path("out")); }
     // No level folder and no partial one beside it.
     void ExpectNothingWritten() const {
         for (const auto& e : fs::directory_iterator(dir.Path()))
@@ -352,9 +358,7 @@ TEST(ModelWire, RoundTripsAndRefusesEveryCutShortForm) {
 
 // The ball as the program loads it, dropped at the start the import chose.
 Vec3f SettledBall(const std::string& folder) {
-    Level level;
-    level.DecodeTextures = false;
-    LoadLevelFile(level, folder + "/gms files/VXktm1.gms", Implementation::Fast, true, {}, {});
+    const Level level = LoadOutput(folder, true);
     PlayerBody body;
     body.LoadBody(folder + "/meshes/boll.gms");
     body.ReadSettings(folder + "/VXcfg.txt");
