@@ -65,11 +65,14 @@ run_one() {
         -close_fd_mask=3 -dict="$root/fuzz/vx.dict" -artifact_prefix="$art/" \
         "$work" "$root/fuzz/corpus/$t" ) >"$log" 2>&1 || true
     # Minimise: what the committed corpus and this run found, by coverage.
+    # Not the import target's: its reader runs in a child process whose
+    # coverage the fuzzer does not see, so the merge would drop the seeds
+    # of every format but one; its finds stay in BUILD_DIR/corpus/import.
     local merged="$build/corpus/$t.merged"
     rm -rf "$merged" && mkdir -p "$merged"
     ( cd "$build" && nice -n 19 "$bin" -merge=1 -timeout=60 -rss_limit_mb=2048 -close_fd_mask=3 \
         "$merged" "$root/fuzz/corpus/$t" "$work" ) >"$build/logs/$t.merge.log" 2>&1 || true
-    if [ -n "$(ls -A "$merged")" ]; then
+    if [ "$t" != import ] && [ -n "$(ls -A "$merged")" ]; then
         rm -f "$root/fuzz/corpus/$t"/*
         cp "$merged"/* "$root/fuzz/corpus/$t"/
     fi

@@ -16,7 +16,16 @@ namespace vx::import {
 
 namespace {
 
+// AddressSanitizer (GCC says so with a macro, clang with a feature test)
+// maps terabytes of shadow memory: an address-space limit would stop it.
 #if defined(__SANITIZE_ADDRESS__)
+#define VX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef VX_ADDRESS_SANITIZER
 constexpr bool kAddressLimitWorks = false;
 #else
 constexpr bool kAddressLimitWorks = true;
@@ -39,6 +48,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 [[noreturn]] void RunChild(int fd, const std::function<std::string()>& work, const ChildLimits& limits) {
     rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);  // a crash leaves no core file behind
+    // A crash ends the child at once: handlers the parent installed (crash
+    // reporters, a fuzzer's) are not run on the library's faults.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGXCPU})
+        ::signal(sig, SIG_DFL);
     const rlim_t cpu = rlim_t(std::ceil(limits.Seconds)) + 1;
     rlimit cpuLimit{cpu, cpu + 1};
     ::setrlimit(RLIMIT_CPU, &cpuLimit);

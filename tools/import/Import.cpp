@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "lighting/LightmapLimits.h"
@@ -242,17 +243,26 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         loaded.RemoveHiddenTriangles(HiddenTriangleRemovalOf(summary.HiddenTriangleRemoval));
         LightList lightList;
         lightList.LoadFromFile(lightsFile.string());
-        // The smallest texel size (from 8 up) whose lightmaps bake in seconds.
-        double texel = 8;
-        for (int i = 0;; ++i) {
-            try {
-                CheckLightmapLimits(loaded, lightList, float(texel), kMaxLightmapSide, kLightmapBytes, kLightmapWork);
-                break;
-            } catch (const VxError&) {
-                if (i == 60) throw Fail("the level is too large for its lightmaps at any texel size");
-                texel *= 1.25;
+        // The smallest texel size (from 8 up) whose lightmaps bake in seconds;
+        // for a level too large for that, the smallest the program takes.
+        auto SmallestTexel = [&](std::size_t bytes, double work) -> std::optional<double> {
+            double t = 8;
+            for (int i = 0; i <= 60; ++i, t *= 1.25) {
+                try {
+                    CheckLightmapLimits(loaded, lightList, float(t), kMaxLightmapSide, bytes, work);
+                    return t;
+                } catch (const VxError&) {
+                }
             }
+            return std::nullopt;
+        };
+        std::optional<double> fits = SmallestTexel(kLightmapBytes, kLightmapWork);
+        if (!fits) {
+            fits = SmallestTexel(kMaxLevelLightmapBytes, kMaxLightmapWork);
+            if (!fits) throw Fail("the level's lightmaps pass the program's limits at any texel size (too many triangles or lights)");
+            summary.Warnings.push_back("the lightmaps are large for this level: baking them at startup takes a while");
         }
+        const double texel = *fits;
         summary.TexelSize = double(float(texel));
 
         // The start: the first floor, best first, where the ball comes to rest.
