@@ -121,6 +121,41 @@ TEST_F(Import, ScaleAndUpAxisOptionsWin) {
     EXPECT_DOUBLE_EQ(s.Max.Y, 10);
 }
 
+TEST_F(Import, UnitsAndUpAxesTheFileStates) {
+    // A triangle 100 units a side in the file's XY plane, Z up, in centimetres:
+    // 1 m, so 15.625 world units, lying flat.
+    const std::string fbx =
+        "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+        "GlobalSettings:  {\n\tVersion: 1000\n\tProperties70:  {\n"
+        "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",2\n"
+        "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",1\n\t}\n}\n"
+        "Objects:  {\n\tGeometry: 1, \"Geometry::t\", \"Mesh\" {\n\t\tVertices: *9 {\n"
+        "\t\t\ta: 0,0,0,100,0,0,0,100,0\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n"
+        "\tModel: 2, \"Model::t\", \"Mesh\" {\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,2\n\tC: \"OO\",2,0\n}\n";
+    const std::string dae =
+        "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+        "<asset><unit name=\"centimeter\" meter=\"0.01\"/><up_axis>Z_UP</up_axis></asset>"
+        "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"9\">"
+        "0 0 0 100 0 0 0 100 0</float_array><technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\">"
+        "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>"
+        "</accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+        "</vertices><triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
+        "</triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene id=\"s\">"
+        "<node id=\"n\"><instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>"
+        "<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n";
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"m.fbx", fbx}, {"m.dae", dae}}) {
+        SCOPED_TRACE(name);
+        TempDir inner;
+        ImportOptions o = Options("unused");
+        o.ModelPath = inner.Write(name, text);
+        o.OutDir = inner.Path("out");
+        const ImportSummary s = Run(o);
+        EXPECT_NEAR(s.Max.X - s.Min.X, 15.625, 1e-4);
+        EXPECT_NEAR(s.Max.Y - s.Min.Y, 15.625, 1e-4);
+        EXPECT_NEAR(s.Max.Z - s.Min.Z, 0, 1e-4);
+    }
+}
+
 TEST_F(Import, QuadsAndPolygonsBecomeTriangles) {
     // A quad and a hexagon: 2 + 4 triangles.
     dir.Write("m.obj", std::string(kFloorObj) + kFloorFace +
