@@ -129,10 +129,13 @@ class ImportTest(unittest.TestCase):
         self.assertLess(y, 62.5)
         self.assertTrue(RADIUS - 1 <= z <= RADIUS + 0.5, z)
 
-        # On screen: the floor, the walls and the crate, each in its own texture.
-        shares = texture_shares(self.look_ahead(folder))
-        for part, share in shares.items():
-            self.assertGreater(share, 0.01, "%s hardly visible: %s" % (part, shares))
+        # On screen: the floor, the walls and the crate, each in its own texture,
+        # imported from either format.
+        gltf_folder, _ = self.run_import("room.gltf", "walk-gltf")
+        for shown in (folder, gltf_folder):
+            shares = texture_shares(self.look_ahead(shown))
+            for part, share in shares.items():
+                self.assertGreater(share, 0.01, "%s: %s hardly visible: %s" % (shown, part, shares))
         # Without ENB_MTEX the first mesh's texture covers everything: no walls, no crate.
         old = texture_shares(self.look_ahead(folder, lambda t: t.replace("/ENB_MTEX 1", "/ENB_MTEX 0")))
         self.assertLess(old["wall"] + old["crate"], 0.005, old)
