@@ -23,6 +23,7 @@ StagingFolder::StagingFolder(const std::string& destination) : destination_(dest
     }
     fs::path parent = dest.parent_path();
     if (parent.empty()) parent = ".";
+    fs::create_directories(parent, ec);  // a failure shows at mkdtemp
     std::string pattern = (parent / ("." + dest.filename().string() + ".partial-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

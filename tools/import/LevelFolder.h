@@ -11,7 +11,7 @@ namespace vx::import {
 class StagingFolder {
 public:
     // Refuses (std::runtime_error) a destination that exists and is not an
-    // empty folder, and a parent folder that cannot be written.
+    // empty folder, and a parent folder that cannot be made or written.
     explicit StagingFolder(const std::string& destination);
     ~StagingFolder();  // removes the temporary folder unless committed
     StagingFolder(const StagingFolder&) = delete;

@@ -369,6 +369,10 @@ TEST_F(Import, AnExistingFolderWithFilesIsNotTouched) {
     fs::remove(dir.Path("out/mine.txt"));  // an empty one is filled
     EXPECT_NO_THROW(Run(Options("m.obj")));
     EXPECT_TRUE(fs::exists(dir.Path("out/VXcfg.txt")));
+    ImportOptions deeper = Options("m.obj");  // missing parents are made
+    deeper.OutDir = dir.Path("levels/mine/room");
+    EXPECT_NO_THROW(Run(deeper));
+    EXPECT_TRUE(fs::exists(dir.Path("levels/mine/room/VXcfg.txt")));
 }
 
 TEST(ModelWire, RoundTripsAndRefusesEveryCutShortForm) {
