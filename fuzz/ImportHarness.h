@@ -52,7 +52,8 @@ inline const std::filesystem::path& ImportScratch() {
     return dir;
 }
 
-inline void ImportHarness(const uint8_t* data, std::size_t size, const std::string& dataDir) {
+inline void ImportHarness(const uint8_t* data, std::size_t size, const std::string& dataDir,
+                          double seconds = 20) {
     if (size < 1) return;
     namespace fs = std::filesystem;
     const fs::path dir = ImportScratch();
@@ -67,7 +68,7 @@ inline void ImportHarness(const uint8_t* data, std::size_t size, const std::stri
     options.ModelPath = model.string();
     options.OutDir = out.string();
     options.DataDir = dataDir;
-    options.Limits.Seconds = 20;
+    options.Limits.Seconds = seconds;
     options.Limits.MemoryBytes = uint64_t(1) << 30;
     bool imported = false;
     try {

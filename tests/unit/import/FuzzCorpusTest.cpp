@@ -1,6 +1,9 @@
 // Replays the import fuzz target's corpus (fuzz/corpus/import/) and its
 // regression inputs through the same harness, so what the fuzzer learned
-// stays tested in every build, the sanitizer build included.
+// stays tested in every build, the sanitizer build included. The reader's
+// time limit is 5 s here: a regression input that hangs the library (a PLY
+// header cut short makes Assimp 5.2's reader loop for ever) must end in the
+// import's error, not in a hang.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +26,7 @@ TEST(ImportFuzzCorpus, EveryInputImportsOrIsRefusedCleanly) {
             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             SCOPED_TRACE(entry.path().string());
             vx::fuzz::ImportHarness(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                    (source / "data").string());
+                                    (source / "data").string(), 5);
             ++inputs;
         }
     }
