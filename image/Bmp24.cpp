@@ -107,4 +107,40 @@ Bmp24 LoadBMP24(const std::string& fileName) {
 }
 
 
+std::vector<uint8_t> EncodeBMP24(uint32_t width, uint32_t height, const uint8_t* rgbTopRowFirst) {
+    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    const std::size_t pixelBytes = stride * height;
+    std::vector<uint8_t> out(54 + pixelBytes, 0);
+    auto put16 = [&](std::size_t at, uint32_t v) {
+        out[at] = uint8_t(v & 0xFF);
+        out[at + 1] = uint8_t((v >> 8) & 0xFF);
+    };
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, uint32_t(out.size()));  // file size
+    put32(10, 54);                   // offset of the pixel data
+    put32(14, 40);                   // BITMAPINFOHEADER
+    put32(18, width);
+    put32(22, height);  // positive: bottom row first
+    put16(26, 1);       // planes
+    put16(28, 24);      // bits per pixel; compression 0 (BI_RGB)
+    put32(34, uint32_t(pixelBytes));
+    put32(38, 2835);  // 72 dpi
+    put32(42, 2835);
+    for (std::size_t row = 0; row < height; ++row) {
+        const uint8_t* src = rgbTopRowFirst + (height - 1 - row) * std::size_t(width) * 3;
+        uint8_t* dst = out.data() + 54 + row * stride;
+        for (std::size_t x = 0; x < width; ++x) {
+            dst[x * 3] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3];
+        }
+    }
+    return out;
+}
+
 }  // namespace vx

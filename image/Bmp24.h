@@ -24,4 +24,9 @@ struct Bmp24 {
 // shorter than the header's size needs, or absurd sizes, a clear VxError.
 Bmp24 LoadBMP24(const std::string& fileName);
 
+// The bytes of an uncompressed 24-bit BMP file (54-byte headers, 72 dpi, rows
+// bottom-up and padded to 4 bytes, pixels blue-green-red) of a picture given
+// as RGB rows without padding, top row first: what LoadBMP24 reads back.
+std::vector<uint8_t> EncodeBMP24(uint32_t width, uint32_t height, const uint8_t* rgbTopRowFirst);
+
 }  // namespace vx

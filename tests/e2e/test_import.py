@@ -72,11 +72,7 @@ class ImportTest(unittest.TestCase):
     def look_ahead(self, folder, config_edit=None):
         """The program in the folder, looking level (pitch 90) along +Y."""
         if config_edit:
-            path = os.path.join(folder, "VXcfg.txt")
-            with open(path) as f:
-                text = f.read()
-            with open(path, "w") as f:
-                f.write(config_edit(text))
+            vx.edit_config(folder, config_edit)
         vx.xdotool("mousemove", "640", "360")  # the screen's centre: no turn at the start
         self.engine = vx.Engine(folder)
         self.engine.wait_window()

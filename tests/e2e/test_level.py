@@ -23,11 +23,7 @@ class LevelTest(unittest.TestCase):
 
     def shoot(self, config_edit=None):
         if config_edit:
-            path = os.path.join(self.level, "VXcfg.txt")
-            with open(path) as f:
-                text = f.read()
-            with open(path, "w") as f:
-                f.write(config_edit(text))
+            vx.edit_config(self.level, config_edit)
         self.engine = vx.Engine(self.level)
         self.engine.wait_window()
         screen = vx.Screen()

@@ -25,6 +25,15 @@ def copy_level(tmp):
     return dest
 
 
+def edit_config(level, edit):
+    """Rewrites the level's VXcfg.txt as edit(text) returns it."""
+    path = os.path.join(level, "VXcfg.txt")
+    with open(path) as f:
+        text = f.read()
+    with open(path, "w") as f:
+        f.write(edit(text))
+
+
 def list_files(root):
     out = set()
     for d, _, files in os.walk(root):

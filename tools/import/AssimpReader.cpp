@@ -203,7 +203,7 @@ Model ReadModelWithAssimp(const std::string& path) {
     while (!stack.empty()) {
         const auto [node, transform] = stack.back();
         stack.pop_back();
-        nodeTransforms.emplace(node->mName.C_Str(), transform);
+        if (scene->mNumLights > 0) nodeTransforms.emplace(node->mName.C_Str(), transform);  // lights name their node
         for (unsigned c = node->mNumChildren; c-- > 0;)
             if (node->mChildren[c])
                 stack.emplace_back(node->mChildren[c], transform.Then(Transform::Of(node->mChildren[c]->mTransformation)));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "image/Bmp24.h"
 #include "lighting/LightmapLimits.h"
 #include "lighting/Lights.h"
 #include "platform/base/error.h"
@@ -193,7 +194,10 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         std::string config = ReadFileBytes((data / "VXcfg.txt").string());
         for (std::size_t t = 0; t < level.Textures.size(); ++t) {
             Say("writing texture " + std::to_string(t + 1) + " of " + std::to_string(level.Textures.size()));
-            WriteFileBytes((out / "gms files" / level.Textures[t].FileName).string(), Bmp24Bytes(level.Textures[t].Image));
+            const ModelImage& image = level.Textures[t].Image;
+            const std::vector<uint8_t> bmp = EncodeBMP24(image.Width, image.Height, image.Rgb.data());
+            WriteFileBytes((out / "gms files" / level.Textures[t].FileName).string(),
+                           std::string(bmp.begin(), bmp.end()));
             level.Textures[t].Image = {};
         }
         Say("writing the scene");
@@ -267,10 +271,9 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
 
         // The start: the first floor, best first, where the ball comes to rest.
         Say("finding a start spot");
-        WriteFileBytes((out / "VXcfg.txt").string(), config);
-        PlayerBody ball;
+        PlayerBody ball;  // the ball and its settings as the level folder will have them
         ball.LoadBody((out / "meshes" / "boll.gms").string());
-        ball.ReadSettings((out / "VXcfg.txt").string());
+        ball.ReadSettings((data / "VXcfg.txt").string());
         const std::vector<Floor> candidates = StartCandidates(level, probe);
         bool found = false;
         for (std::size_t i = 0; i < candidates.size() && i < kStartTries && !found; ++i)

@@ -4,7 +4,6 @@
 // the end; a failure (or an exception passing through) removes it.
 #include <string>
 
-#include "tools/import/Model.h"
 
 namespace vx::import {
 
@@ -29,8 +28,5 @@ private:
 // Writes bytes to a file (std::runtime_error naming it on failure).
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
-
-// An uncompressed 24-bit BMP, bottom-up, of a top-row-first RGB picture.
-std::string Bmp24Bytes(const ModelImage& image);
 
 }  // namespace vx::import

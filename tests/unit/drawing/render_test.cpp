@@ -69,6 +69,20 @@ Mesh TwoTriangles(uint32_t mode, bool textured, bool perVertexNormals) {
 }
 
 // A 2 x 2 grey lightmap with the corners of triangle i.
+// count decoded 1 x 1 surface textures for the level; the one numbered
+// invalid (if any) did not load.
+void GiveTextures(Level& scene, uint16_t count, int invalid = -1) {
+    scene.TextureCount = count;
+    scene.TextureImages.assign(count, Bmp24{});
+    for (int i = 0; i < count; ++i) {
+        Bmp24& image = scene.TextureImages[std::size_t(i)];
+        image.Valid = i != invalid;
+        image.Width = 1;
+        image.Height = 1;
+        image.Data.assign(4, 200);
+    }
+}
+
 LightmapImage GreyLightmap(int i) {
     LightmapImage image;
     image.Width = 2;
@@ -205,14 +219,7 @@ TEST(SceneRender, OnlyTheFirstMeshTextureIsBound) {
     for (int activeUnit : {0, 1}) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases) << " active unit " << activeUnit);
         Level scene;
-        scene.TextureCount = 2;
-        scene.TextureImages.resize(2);
-        for (Bmp24& image : scene.TextureImages) {
-            image.Valid = true;
-            image.Width = 1;
-            image.Height = 1;
-            image.Data.assign(4, 200);
-        }
+        GiveTextures(scene, 2);
         scene.MeshCount = uint16_t(c.indexes.size());
         scene.MeshTextureIndexes = c.indexes;
         scene.Meshes.assign(c.indexes.size(), TwoTriangles(gl::TRIANGLES, true, false));
@@ -293,14 +300,7 @@ TEST(SceneRender, EachMeshWithItsOwnTexture) {
                                           << " active unit before " << activeUnit);
         // Mesh m lies at x = 1000 m, so each triangle tells its mesh.
         Level scene;
-        scene.TextureCount = 3;
-        scene.TextureImages.resize(3);
-        for (Bmp24& image : scene.TextureImages) {
-            image.Valid = &image != &scene.TextureImages[2];
-            image.Width = 1;
-            image.Height = 1;
-            image.Data.assign(4, 200);
-        }
+        GiveTextures(scene, 3, 2);
         for (const MeshCase& mc : c.meshes) {
             Mesh m = mc.kind == kEmpty ? Mesh{} : TwoTriangles(gl::TRIANGLES, mc.kind == kBatched, false);
             for (Vec3f& v : m.Vertices) v.X += 1000.0f * float(scene.Meshes.size());
@@ -366,14 +366,7 @@ TEST(SceneRender, FrameViewChoosesPerMeshTextures) {
     for (bool perMesh : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "per mesh " << perMesh);
         Level scene;
-        scene.TextureCount = 2;
-        scene.TextureImages.resize(2);
-        for (Bmp24& image : scene.TextureImages) {
-            image.Valid = true;
-            image.Width = 1;
-            image.Height = 1;
-            image.Data.assign(4, 200);
-        }
+        GiveTextures(scene, 2);
         scene.MeshCount = 2;
         scene.Meshes.assign(2, TwoTriangles(gl::TRIANGLES, true, false));
         for (Vec3f& v : scene.Meshes[1].Vertices) v.X += 1000;
