@@ -4,7 +4,7 @@
 # Usage: vx_install_packages <packages...>; vx_build <targets...>;
 #        vx_build_asan
 
-VX_PACKAGES_BUILD="cmake make g++ pkg-config libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri nlohmann-json3-dev libassimp-dev libstb-dev libgtest-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core xfonts-base"
+VX_PACKAGES_BUILD="cmake make g++ pkg-config libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri nlohmann-json3-dev libassimp-dev libstb-dev libgtest-dev libbenchmark-dev libembree-dev libfreetype-dev fonts-dejavu-core xfonts-base"
 VX_PACKAGES_TEST="xvfb xdotool x11-apps x11-utils python3"
 
 vx_install_packages() {
