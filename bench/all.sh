@@ -25,7 +25,7 @@ trap vx_bench_cleanup EXIT
     echo "# system: $(. /etc/os-release && echo "$PRETTY_NAME"), $(uname -r), compiler $("$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" --version | head -n 1), build type $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
     echo "# display $DISPLAY $(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9x]*\).*/\1/p') (the OpenGL renderer is printed by bench_upload)"
     echo "# load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-    for b in lightmaps upload removal collision; do
+    for b in lightmaps upload removal collision rays; do
         echo
         echo "## $build/bench/bench_$b"
         "$build/bench/bench_$b" --benchmark_color=false 2>&1

@@ -393,50 +393,75 @@ bool RayScene::Occluded(const Vec3f& origin, const Vec3f& end, int32_t ignoreMes
     const float pad = scale * kPadScale;
     // Per axis: the reciprocal direction, the starts of the near and far
     // planes (grown by Pad) and where in a node the near and far planes lie.
-    __m128 inv[3], startNear[3], startFar[3];
+    float inv[3], startNear[3], startFar[3];
     std::size_t nearAt[3], farAt[3];
     for (int k = 0; k < 3; ++k) {
-        const float r = 1.0f / (ef[k] - of[k]);
-        const bool rising = !std::signbit(r);
-        inv[k] = _mm_set1_ps(r);
-        startNear[k] = _mm_set1_ps(rising ? of[k] + pad : of[k] - pad);
-        startFar[k] = _mm_set1_ps(rising ? of[k] - pad : of[k] + pad);
+        inv[k] = 1.0f / (ef[k] - of[k]);
+        const bool rising = !std::signbit(inv[k]);
+        startNear[k] = rising ? of[k] + pad : of[k] - pad;
+        startFar[k] = rising ? of[k] - pad : of[k] + pad;
         const std::size_t lo = offsetof(Node, Lo) + std::size_t(k) * 4 * sizeof(float);
         const std::size_t hi = offsetof(Node, Hi) + std::size_t(k) * 4 * sizeof(float);
         nearAt[k] = rising ? lo : hi;
         farAt[k] = rising ? hi : lo;
     }
+    const __m128 invX = _mm_set1_ps(inv[0]), invY = _mm_set1_ps(inv[1]),
+                 invZ = _mm_set1_ps(inv[2]);
+    const __m128 nearX = _mm_set1_ps(startNear[0]), nearY = _mm_set1_ps(startNear[1]),
+                 nearZ = _mm_set1_ps(startNear[2]);
+    const __m128 farX = _mm_set1_ps(startFar[0]), farY = _mm_set1_ps(startFar[1]),
+                 farZ = _mm_set1_ps(startFar[2]);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const auto plane = [](const char* node, std::size_t at) {
+        return _mm_load_ps(reinterpret_cast<const float*>(node + at));
+    };
 
+    // Children are visited in slot order, last first: on the shadow rays of
+    // the benchmark, sorting them by where the segment enters was slower
+    // (nearest first by a third on the stress level). The answer does not
+    // depend on the order, only the time does.
     int32_t stack[kStackSize];
     int top = 0;
-    stack[top++] = 0;
+    int32_t link = 0;
     const Node* nodes = nodes_.data();
-    while (top > 0) {
-        const int32_t link = stack[--top];
+    for (;;) {
         if (link < 0) {
             const uint32_t leaf = uint32_t(~link);
             if (TestLeaf(leaf >> 3, leaf & 7u, o, e, d, ignore)) return true;
+            if (top == 0) return false;
+            link = stack[--top];
             continue;
         }
         const char* node = reinterpret_cast<const char*>(nodes + link);
-        __m128 tNear = zero, tFar = one;
-        for (int k = 0; k < 3; ++k) {
-            const __m128 n = _mm_load_ps(reinterpret_cast<const float*>(node + nearAt[k]));
-            const __m128 f = _mm_load_ps(reinterpret_cast<const float*>(node + farAt[k]));
-            // A NaN slab end (first operand) leaves the running value.
-            tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(n, startNear[k]), inv[k]), tNear);
-            tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(f, startFar[k]), inv[k]), tFar);
-        }
-        int mask = _mm_movemask_ps(_mm_cmple_ps(tNear, tFar));
+        // A NaN slab end (first operand) leaves the running value.
+        __m128 tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(plane(node, nearAt[2]), nearZ), invZ), zero);
+        __m128 tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(plane(node, farAt[2]), farZ), invZ), one);
+        tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(plane(node, nearAt[1]), nearY), invY), tNear);
+        tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(plane(node, farAt[1]), farY), invY), tFar);
+        tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(plane(node, nearAt[0]), nearX), invX), tNear);
+        tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(plane(node, farAt[0]), farX), invX), tFar);
+        const unsigned mask = unsigned(_mm_movemask_ps(_mm_cmple_ps(tNear, tFar)));
         const int32_t* child = reinterpret_cast<const Node*>(node)->Child;
-        while (mask) {
-            const int k = __builtin_ctz(unsigned(mask));
-            mask &= mask - 1;
-            stack[top++] = child[k];
+        if (mask == 0) {
+            if (top == 0) return false;
+            link = stack[--top];
+            continue;
         }
+        const int first = __builtin_ctz(mask);
+        const unsigned rest = mask & (mask - 1);
+        if (rest == 0) {  // one child: no stack
+            link = child[first];
+            continue;
+        }
+        // Two to four: push all but the last, go on with the last.
+        unsigned m = mask;
+        int k = first;
+        for (m &= m - 1; m; m &= m - 1) {
+            stack[top++] = child[k];
+            k = __builtin_ctz(m);
+        }
+        link = child[k];
     }
-    return false;
 }
 
 }  // namespace vx
