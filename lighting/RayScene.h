@@ -27,7 +27,10 @@
 // The tree only skips triangles that cannot block: every box is grown at
 // query time by a margin far above the rounding of the box test and of the
 // triangle test, so Occluded gives the same answer as OccludedScan (every
-// triangle tested in turn) for every segment. The answer is a pure function
+// triangle tested in turn). The one exception left: a segment that runs
+// within about 2^-30 radians of a triangle's plane and ends within rounding
+// distance of it, whose side test can then be decided by rounding while the
+// crossing it implies lies far along the line. The answer is a pure function
 // of the triangles and the segment: the same on every thread and in any
 // order of queries.
 //
