@@ -28,6 +28,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -35,6 +36,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "lighting/RaySceneWalk.h"
 #include "scene/Mesh.h"
 
 namespace vx {
@@ -43,8 +45,8 @@ namespace {
 
 constexpr int kBins = 16;
 constexpr uint32_t kMaxLeaf = 4;
+constexpr double kVisitCost = 0.5;  // a node visit, in triangle tests (measured best of 0.25..2)  // a node visit, in triangle tests
 constexpr int kMaxDepth = 48;       // binary levels split by cost; deeper ones at the middle
-constexpr int kStackSize = 256;     // 3 per level of at most 48 + 32 levels, and the root
 constexpr float kPadScale = 1.0f / 262144.0f;  // 2^-18
 constexpr uint32_t kNoId = 0xffffffffu;
 
@@ -110,7 +112,7 @@ public:
             // weighed by area; a leaf costs its triangle tests.
             const Split s = BestSplit(first, count, centres);
             const double area = bounds.HalfArea();
-            if (s.Axis >= 0 && (count > kMaxLeaf || s.Cost + area < double(count) * area)) {
+            if (s.Axis >= 0 && (count > kMaxLeaf || kVisitCost * area + s.Cost < double(count) * area)) {
                 const float lo = centres.Lo[s.Axis];
                 const double scale = kBins / (double(centres.Hi[s.Axis]) - lo);
                 const auto it = std::partition(
@@ -188,21 +190,23 @@ private:
     std::vector<BinaryNode> nodes_;
 };
 
-// Turns the binary tree into 4-wide nodes.
+constexpr int kWidth = 8;
+
+// Turns the binary tree into 8-wide nodes.
 class Collapser {
 public:
     Collapser(const std::vector<BinaryNode>& binary, std::vector<RayScene::Node>& out)
         : binary_(binary), out_(out) {}
 
-    // Emits the 4-wide node for binary node b (an inner node) and its subtree.
+    // Emits the 8-wide node for binary node b (an inner node) and its subtree.
     int32_t Emit(int32_t b) {
         const int32_t index = int32_t(out_.size());
         out_.emplace_back();
-        std::array<int32_t, 4> kids{};
+        std::array<int32_t, kWidth> kids{};
         int n = 0;
         kids[std::size_t(n++)] = binary_[std::size_t(b)].Left;
         kids[std::size_t(n++)] = binary_[std::size_t(b)].Right;
-        while (n < 4) {
+        while (n < kWidth) {
             int open = -1;
             double area = -1;
             for (int k = 0; k < n; ++k) {
@@ -217,7 +221,7 @@ public:
             kids[std::size_t(open)] = c.Left;
             kids[std::size_t(n++)] = c.Right;
         }
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < kWidth; ++k) {
             int32_t link = ~int32_t(0);  // empty slot: ~0 is a leaf of 0 triangles
             Box box;
             if (k < n) {
@@ -246,28 +250,6 @@ private:
 
 bool Finite(const Vec3f& p) {
     return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
-}
-
-// The triangle test of the header, for one triangle.
-inline bool Blocks(const RayScene::Triangle& t, const double* o, const double* e,
-                   const double* d) {
-    const double so = t.N[0] * o[0] + t.N[1] * o[1] + t.N[2] * o[2] - t.W;
-    const double se = t.N[0] * e[0] + t.N[1] * e[1] + t.N[2] * e[2] - t.W;
-    if (!((so > 0 && se < 0) || (so < 0 && se > 0))) return false;
-    const double a[3] = {t.A[0] - o[0], t.A[1] - o[1], t.A[2] - o[2]};
-    const double b[3] = {t.B[0] - o[0], t.B[1] - o[1], t.B[2] - o[2]};
-    const double c[3] = {t.C[0] - o[0], t.C[1] - o[1], t.C[2] - o[2]};
-    // D.(p x q) with the cross product's components in the fixed order
-    // (y z - z y, z x - x z, x y - y x): swapping p and q negates it exactly.
-    const auto side = [d](const double* p, const double* q) {
-        return d[0] * (p[1] * q[2] - p[2] * q[1]) + d[1] * (p[2] * q[0] - p[0] * q[2]) +
-               d[2] * (p[0] * q[1] - p[1] * q[0]);
-    };
-    const double e0 = side(a, b);
-    const double e1 = side(b, c);
-    if ((e0 > 0 && e1 < 0) || (e0 < 0 && e1 > 0)) return false;
-    const double e2 = side(c, a);
-    return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
 }
 
 }  // namespace
@@ -337,14 +319,14 @@ RayScene::RayScene(const std::vector<Mesh>& meshes) {
         // A single leaf: a root with one child.
         Node node;
         for (int a = 0; a < 3; ++a)
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < kWidth; ++k) {
                 node.Lo[a][k] = k == 0 ? binary[0].Bounds.Lo[a]
                                        : std::numeric_limits<float>::infinity();
                 node.Hi[a][k] = k == 0 ? binary[0].Bounds.Hi[a]
                                        : -std::numeric_limits<float>::infinity();
             }
         node.Child[0] = Collapser::LeafLink(0, binary[0].Count);
-        node.Child[1] = node.Child[2] = node.Child[3] = ~int32_t(0);
+        for (int k = 1; k < kWidth; ++k) node.Child[k] = ~int32_t(0);
         nodes_.push_back(node);
     }
 }
@@ -359,109 +341,96 @@ uint32_t RayScene::IgnoredId(int32_t ignoreMesh, int32_t ignoreTriangle) const {
     return meshFirst_[std::size_t(ignoreMesh)] + uint32_t(ignoreTriangle);
 }
 
-bool RayScene::TestLeaf(uint32_t first, uint32_t count, const double* o, const double* e,
-                        const double* d, uint32_t ignore) const {
-    for (uint32_t i = first; i < first + count; ++i) {
-        const Triangle& t = tris_[i];
-        if (t.Id != ignore && Blocks(t, o, e, d)) return true;
-    }
-    return false;
-}
-
 bool RayScene::OccludedScan(const Vec3f& origin, const Vec3f& end, int32_t ignoreMesh,
                             int32_t ignoreTriangle) const {
     if (!Finite(origin) || !Finite(end) || tris_.empty()) return false;
     const double o[3] = {origin.X, origin.Y, origin.Z};
     const double e[3] = {end.X, end.Y, end.Z};
     const double d[3] = {e[0] - o[0], e[1] - o[1], e[2] - o[2]};
-    return TestLeaf(0, uint32_t(tris_.size()), o, e, d, IgnoredId(ignoreMesh, ignoreTriangle));
+    raywalk::Query q;
+    for (int k = 0; k < 3; ++k) q.O[k] = o[k], q.E[k] = e[k], q.D[k] = d[k];
+    q.Ignore = IgnoredId(ignoreMesh, ignoreTriangle);
+    return raywalk::TestLeaf(tris_.data(), 0, uint32_t(tris_.size()), q);
 }
+
+namespace {
+
+std::atomic<bool> baselineWalk{false};
+
+bool WalkAvx2Here() {
+    static const bool have = raywalk::HaveWalkAvx2();
+    return have && !baselineWalk.load(std::memory_order_relaxed);
+}
+
+// The eight children's slab test as two halves of four with SSE.
+struct SseBoxes {
+    __m128 InvX, InvY, InvZ, NearX, NearY, NearZ, FarX, FarY, FarZ, Zero, One;
+    uint32_t NearAt[3], FarAt[3];
+
+    explicit SseBoxes(const raywalk::Query& q)
+        : InvX(_mm_set1_ps(q.Inv[0])), InvY(_mm_set1_ps(q.Inv[1])), InvZ(_mm_set1_ps(q.Inv[2])),
+          NearX(_mm_set1_ps(q.Near[0])), NearY(_mm_set1_ps(q.Near[1])),
+          NearZ(_mm_set1_ps(q.Near[2])), FarX(_mm_set1_ps(q.Far[0])),
+          FarY(_mm_set1_ps(q.Far[1])), FarZ(_mm_set1_ps(q.Far[2])), Zero(_mm_setzero_ps()),
+          One(_mm_set1_ps(1.0f)) {
+        for (int k = 0; k < 3; ++k) {
+            NearAt[k] = q.NearAt[k];
+            FarAt[k] = q.FarAt[k];
+        }
+    }
+    static __m128 Plane(const char* node, uint32_t at) {
+        return _mm_load_ps(reinterpret_cast<const float*>(node + at));
+    }
+    // A NaN slab end (first operand) leaves the running value.
+    unsigned Half(const char* node) const {
+        __m128 tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(Plane(node, NearAt[2]), NearZ), InvZ), Zero);
+        __m128 tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(Plane(node, FarAt[2]), FarZ), InvZ), One);
+        tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(Plane(node, NearAt[1]), NearY), InvY), tNear);
+        tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(Plane(node, FarAt[1]), FarY), InvY), tFar);
+        tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(Plane(node, NearAt[0]), NearX), InvX), tNear);
+        tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(Plane(node, FarAt[0]), FarX), InvX), tFar);
+        return unsigned(_mm_movemask_ps(_mm_cmple_ps(tNear, tFar)));
+    }
+    unsigned operator()(const char* node) const {
+        return Half(node) | Half(node + 4 * sizeof(float)) << 4;
+    }
+};
+
+}  // namespace
+
+const char* RayScene::WalkName() { return WalkAvx2Here() ? "avx2" : "sse"; }
+
+void RayScene::UseBaselineWalk(bool on) { baselineWalk.store(on, std::memory_order_relaxed); }
 
 bool RayScene::Occluded(const Vec3f& origin, const Vec3f& end, int32_t ignoreMesh,
                         int32_t ignoreTriangle) const {
     if (!Finite(origin) || !Finite(end) || nodes_.empty()) return false;
-    const uint32_t ignore = IgnoredId(ignoreMesh, ignoreTriangle);
-    const double o[3] = {origin.X, origin.Y, origin.Z};
-    const double e[3] = {end.X, end.Y, end.Z};
-    const double d[3] = {e[0] - o[0], e[1] - o[1], e[2] - o[2]};
-
+    raywalk::Query q;
+    q.Ignore = IgnoredId(ignoreMesh, ignoreTriangle);
     const float of[3] = {origin.X, origin.Y, origin.Z};
     const float ef[3] = {end.X, end.Y, end.Z};
     float scale = extent_;
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
+        q.O[k] = of[k];
+        q.E[k] = ef[k];
+        q.D[k] = q.E[k] - q.O[k];
         scale = std::max({scale, std::fabs(of[k]), std::fabs(ef[k])});
+    }
     const float pad = scale * kPadScale;
     // Per axis: the reciprocal direction, the starts of the near and far
     // planes (grown by Pad) and where in a node the near and far planes lie.
-    float inv[3], startNear[3], startFar[3];
-    std::size_t nearAt[3], farAt[3];
     for (int k = 0; k < 3; ++k) {
-        inv[k] = 1.0f / (ef[k] - of[k]);
-        const bool rising = !std::signbit(inv[k]);
-        startNear[k] = rising ? of[k] + pad : of[k] - pad;
-        startFar[k] = rising ? of[k] - pad : of[k] + pad;
-        const std::size_t lo = offsetof(Node, Lo) + std::size_t(k) * 4 * sizeof(float);
-        const std::size_t hi = offsetof(Node, Hi) + std::size_t(k) * 4 * sizeof(float);
-        nearAt[k] = rising ? lo : hi;
-        farAt[k] = rising ? hi : lo;
+        q.Inv[k] = 1.0f / (ef[k] - of[k]);
+        const bool rising = !std::signbit(q.Inv[k]);
+        q.Near[k] = rising ? of[k] + pad : of[k] - pad;
+        q.Far[k] = rising ? of[k] - pad : of[k] + pad;
+        const uint32_t lo = uint32_t(offsetof(Node, Lo) + std::size_t(k) * kWidth * sizeof(float));
+        const uint32_t hi = uint32_t(offsetof(Node, Hi) + std::size_t(k) * kWidth * sizeof(float));
+        q.NearAt[k] = rising ? lo : hi;
+        q.FarAt[k] = rising ? hi : lo;
     }
-    const __m128 invX = _mm_set1_ps(inv[0]), invY = _mm_set1_ps(inv[1]),
-                 invZ = _mm_set1_ps(inv[2]);
-    const __m128 nearX = _mm_set1_ps(startNear[0]), nearY = _mm_set1_ps(startNear[1]),
-                 nearZ = _mm_set1_ps(startNear[2]);
-    const __m128 farX = _mm_set1_ps(startFar[0]), farY = _mm_set1_ps(startFar[1]),
-                 farZ = _mm_set1_ps(startFar[2]);
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const auto plane = [](const char* node, std::size_t at) {
-        return _mm_load_ps(reinterpret_cast<const float*>(node + at));
-    };
-
-    // Children are visited in slot order, last first: on the shadow rays of
-    // the benchmark, sorting them by where the segment enters was slower
-    // (nearest first by a third on the stress level). The answer does not
-    // depend on the order, only the time does.
-    int32_t stack[kStackSize];
-    int top = 0;
-    int32_t link = 0;
-    const Node* nodes = nodes_.data();
-    for (;;) {
-        if (link < 0) {
-            const uint32_t leaf = uint32_t(~link);
-            if (TestLeaf(leaf >> 3, leaf & 7u, o, e, d, ignore)) return true;
-            if (top == 0) return false;
-            link = stack[--top];
-            continue;
-        }
-        const char* node = reinterpret_cast<const char*>(nodes + link);
-        // A NaN slab end (first operand) leaves the running value.
-        __m128 tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(plane(node, nearAt[2]), nearZ), invZ), zero);
-        __m128 tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(plane(node, farAt[2]), farZ), invZ), one);
-        tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(plane(node, nearAt[1]), nearY), invY), tNear);
-        tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(plane(node, farAt[1]), farY), invY), tFar);
-        tNear = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(plane(node, nearAt[0]), nearX), invX), tNear);
-        tFar = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(plane(node, farAt[0]), farX), invX), tFar);
-        const unsigned mask = unsigned(_mm_movemask_ps(_mm_cmple_ps(tNear, tFar)));
-        const int32_t* child = reinterpret_cast<const Node*>(node)->Child;
-        if (mask == 0) {
-            if (top == 0) return false;
-            link = stack[--top];
-            continue;
-        }
-        const int first = __builtin_ctz(mask);
-        const unsigned rest = mask & (mask - 1);
-        if (rest == 0) {  // one child: no stack
-            link = child[first];
-            continue;
-        }
-        // Two to four: push all but the last, go on with the last.
-        unsigned m = mask;
-        int k = first;
-        for (m &= m - 1; m; m &= m - 1) {
-            stack[top++] = child[k];
-            k = __builtin_ctz(m);
-        }
-        link = child[k];
-    }
+    if (WalkAvx2Here()) return raywalk::WalkAvx2(nodes_.data(), tris_.data(), q);
+    return raywalk::Walk(nodes_.data(), tris_.data(), q, SseBoxes(q));
 }
 
 }  // namespace vx

@@ -34,11 +34,11 @@
 // of the triangles and the segment: the same on every thread and in any
 // order of queries.
 //
-// Layout: a 4-wide tree (each node holds its four children's float boxes,
-// tested together with SSE), built by binned surface-area splitting and
-// collapsed from a binary tree; leaves of at most 4 triangles, stored in
-// tree order with their plane precomputed in double. About 110 bytes a
-// triangle.
+// Layout: an 8-wide tree (each node holds its eight children's float boxes,
+// tested together with AVX2 where the processor has it, as two halves with
+// SSE otherwise), built by binned surface-area splitting and collapsed from
+// a binary tree; leaves of at most 4 triangles, stored in tree order with
+// their plane precomputed in double.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -83,18 +83,21 @@ public:
         uint32_t Id;
     };
 
-    // Four children's boxes (minimum and maximum per axis, SoA) and links:
+    // Eight children's boxes (minimum and maximum per axis, SoA) and links:
     // Child >= 0 an inner node, otherwise a leaf ~Child = First << 3 | Count
     // (Count 0: an empty slot, whose box is empty and never entered).
     struct alignas(64) Node {
-        float Lo[3][4];
-        float Hi[3][4];
-        int32_t Child[4];
+        float Lo[3][8];
+        float Hi[3][8];
+        int32_t Child[8];
     };
 
+    // The walk used by Occluded: "avx2" or "sse". UseBaselineWalk(true) makes
+    // every scene use the SSE walk (tests compare both with the scan).
+    static const char* WalkName();
+    static void UseBaselineWalk(bool on);
+
 private:
-    bool TestLeaf(uint32_t first, uint32_t count, const double* o, const double* e,
-                  const double* d, uint32_t ignore) const;
     uint32_t IgnoredId(int32_t ignoreMesh, int32_t ignoreTriangle) const;
 
     std::vector<Node> nodes_;

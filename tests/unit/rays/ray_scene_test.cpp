@@ -217,6 +217,20 @@ Counts ExpectSameAsScan(const RayScene& scene, const std::vector<Vec3f>& from,
             << i << " ignoring " << m << ", " << t;
         ++(scan ? c.Blocked : c.Clear);
     }
+    // The SSE walk as well, where the AVX2 one ran above.
+    if (std::string(RayScene::WalkName()) != "sse") {
+        RayScene::UseBaselineWalk(true);
+        EXPECT_STREQ(RayScene::WalkName(), "sse");
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            const int32_t m = int32_t(i % std::size_t(meshes)), t = int32_t(i % 12);
+            EXPECT_EQ(scene.Occluded(from[i], to[i]), scene.OccludedScan(from[i], to[i]))
+                << i << " (sse walk)";
+            EXPECT_EQ(scene.Occluded(from[i], to[i], m, t),
+                      scene.OccludedScan(from[i], to[i], m, t))
+                << i << " ignoring " << m << ", " << t << " (sse walk)";
+        }
+        RayScene::UseBaselineWalk(false);
+    }
     return c;
 }
 
