@@ -1,4 +1,4 @@
-// RayScene: building the 4-wide tree and answering shadow segments.
+// RayScene: building the 8-wide tree and answering shadow segments.
 //
 // Build: every triangle's box and centre; a binary tree by binned
 // surface-area splitting (16 bins on each axis, the cheapest of the three
@@ -9,7 +9,7 @@
 // split at its middle instead, which bounds the depth and so the query's
 // stack.
 //
-// Query: the box test is the slab test of all four children at once, in
+// Query: the box test is the slab test of all eight children at once, in
 // float. Its margin: every box is grown by Pad = 2^-18 times the largest
 // absolute coordinate of the triangles and the segment's ends. The float
 // rounding of the slab test (the ends, the direction, the reciprocal, one
@@ -45,7 +45,7 @@ namespace {
 
 constexpr int kBins = 16;
 constexpr uint32_t kMaxLeaf = 4;
-constexpr double kVisitCost = 0.5;  // a node visit, in triangle tests (measured best of 0.25..2)  // a node visit, in triangle tests
+constexpr double kVisitCost = 0.5;  // a node visit, in triangle tests (best measured of 0.25..2)
 constexpr int kMaxDepth = 48;       // binary levels split by cost; deeper ones at the middle
 constexpr float kPadScale = 1.0f / 262144.0f;  // 2^-18
 constexpr uint32_t kNoId = 0xffffffffu;

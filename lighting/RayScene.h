@@ -38,7 +38,7 @@
 // tested together with AVX2 where the processor has it, as two halves with
 // SSE otherwise), built by binned surface-area splitting and collapsed from
 // a binary tree; leaves of at most 4 triangles, stored in tree order with
-// their plane precomputed in double.
+// their plane precomputed in double. About 115 bytes a triangle.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
