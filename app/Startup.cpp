@@ -68,7 +68,8 @@ void App::CheckLightmapLimits() {
     int32_t maxTextureSize = 0;
     if (gl_.GetIntegerv) gl_.GetIntegerv(gl::MAX_TEXTURE_SIZE, &maxTextureSize);
     vx::CheckLightmapLimits(world_.Scene, world_.Lights, world_.Video.LightmapTexelSize,
-                            maxTextureSize);
+                            maxTextureSize, kMaxLevelLightmapBytes, kMaxLightmapWork,
+                            world_.Video.Lighting);
 }
 
 // Every triangle's lightmap, baked on all cores and uploaded here as it comes

@@ -12,7 +12,7 @@ namespace {
 // Indices into VideoKeywords.
 enum : std::size_t {
     kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls,
-    kEnbMtex, kSetHtrm
+    kEnbMtex, kSetHtrm, kEnbShdw, kSetSmpl, kSetLrad, kEnbAocc
 };
 
 bool ReadFlag(vx::TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
@@ -48,6 +48,12 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
             case kEnbAtls: settings.AtlasEnabled = ReadFlag(reader); break;
             case kEnbMtex: settings.PerMeshTextures = ReadFlag(reader); break;
             case kSetHtrm: settings.HiddenTriangleRemoval = ReadRemovalMode(reader); break;
+            case kEnbShdw: settings.Lighting.Shadows = ReadFlag(reader); break;
+            case kSetSmpl: settings.Lighting.SamplesPerSide = reader.ReadInteger(); break;
+            case kSetLrad:
+                settings.Lighting.LightRadius = static_cast<float>(reader.ReadReal());
+                break;
+            case kEnbAocc: settings.Lighting.AmbientOcclusion = ReadFlag(reader); break;
         }
     });
     if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))

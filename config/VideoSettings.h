@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "lighting/LightingSettings.h"
+
 namespace vx {
 
 struct VideoSettings {
@@ -27,17 +29,21 @@ struct VideoSettings {
     // (scene/HiddenTriangles.h): 0 none, 1 every mesh, 2 closed meshes only.
     // Any value other than 0 and 2 reads as 1.
     int32_t HiddenTriangleRemoval = 1;
+    // ENB_SHDW, SET_SMPL, SET_LRAD, ENB_AOCC: how the lightmaps are lit
+    // (lighting/LightingSettings.h). Read as given; CheckLightingSettings
+    // (lighting/LightmapLimits.h) refuses values out of range before a bake.
+    LightingSettings Lighting;
 };
 
 // Keywords in the order they are compared.
-inline constexpr std::array<std::string_view, 11> VideoKeywords = {
-    "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP",
-    "ENB_TXMP", "SET_MAGF", "SET_MINF", "SET_DEVM",
-    "ENB_ATLS", "ENB_MTEX", "SET_HTRM",
+inline constexpr std::array<std::string_view, 15> VideoKeywords = {
+    "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP", "ENB_TXMP",
+    "SET_MAGF", "SET_MINF", "SET_DEVM", "ENB_ATLS", "ENB_MTEX",
+    "SET_HTRM", "ENB_SHDW", "SET_SMPL", "SET_LRAD", "ENB_AOCC",
 };
 
 // Sets the settings whose keywords are found; others keep their value. The
-// values are integers (a real for SET_KSJL, three integers for SET_DEVM);
+// values are integers (a real for SET_KSJL and SET_LRAD, three integers for SET_DEVM);
 // the rest of the setting's line is skipped after them. ENB_ flags are on
 // exactly when the value's low 8 bits are 1. Afterwards a LightmapTexelSize
 // of 0 (or NaN) becomes 8, also when the file is missing, which is no error.

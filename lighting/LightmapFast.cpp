@@ -185,15 +185,7 @@ BakeBlockFn BestKernel() {
     return best;
 }
 
-// Per axis, the least and greatest component of any texel's rounded point.
-// Every point component is F(Col[x] + Row[y]) (double sum, rounded to
-// float); both steps are monotone, so the extremes come from the extremes of
-// Col and Row. Valid is false when a NaN makes them meaningless.
-struct PointBounds {
-    float Lo[3] = {0, 0, 0};
-    float Hi[3] = {0, 0, 0};
-    bool Valid = true;
-};
+}  // namespace
 
 PointBounds BoundsOfPoints(const double* colX, const double* colY, const double* colZ,
                            std::size_t W, const double* rowX, const double* rowY,
@@ -239,6 +231,8 @@ bool OutOfReach(const PointBounds& b, const Vec3f& L, float Intensity, float Fal
     const float c = RoundToFloat(double(Intensity) - double(dist) * Falloff);
     return c <= 0;
 }
+
+namespace {
 
 void Bake(LightmapImage& img, BakeBlockFn kernel, const LightList& Lights, const Vec3f& P1,
           const Vec3f& P2, const Vec3f& P3, const Vec3f& Normal, float TexelSize) {

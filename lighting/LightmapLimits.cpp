@@ -1,10 +1,12 @@
 #include "lighting/LightmapLimits.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "platform/base/error.h"
 #include "lighting/LightmapLayout.h"
+#include "lighting/LightmapSamples.h"
 #include "lighting/Lights.h"
 #include "scene/Level.h"
 
@@ -26,9 +28,31 @@ std::string Real(double v) {
 
 }  // namespace
 
+void CheckLightingSettings(const LightingSettings& settings) {
+    const int32_t n = settings.SamplesPerSide;
+    if (n < 1 || n > LightingSettings::kMaxSamplesPerSide)
+        throw VxError("Invalid lightmap setting: SET_SMPL " + std::to_string(n) + " (1 to " +
+                      std::to_string(LightingSettings::kMaxSamplesPerSide) +
+                      " samples a side)");
+    const float r = settings.LightRadius;
+    if (!(r >= 0) || !std::isfinite(r))
+        throw VxError("Invalid lightmap setting: SET_LRAD " + Real(r) +
+                      " (a light radius of 0 or more world units)");
+}
+
+double LightmapWorkPerTexel(const LightingSettings& settings, double lightCount) {
+    if (settings.IsPlain()) return lightCount;
+    const int samples = settings.SamplesPerSide * settings.SamplesPerSide;
+    const double share = double(lightmap::kSetSize / lightmap::SetGroups(samples));
+    const double shadowRays = !settings.Shadows ? 0 : settings.LightRadius > 0 ? share : 1;
+    const double occlusionRays = settings.AmbientOcclusion ? share : 0;
+    return samples * (lightCount * (1 + shadowRays) + occlusionRays);
+}
+
 void CheckLightmapLimits(const Level& scene, const LightList& lights, float texelSize,
-                         int32_t maxSide,
-                         std::size_t limitBytes, double maxWork) {
+                         int32_t maxSide, std::size_t limitBytes, double maxWork,
+                         const LightingSettings& lighting) {
+    CheckLightingSettings(lighting);
     const std::string density = " (SET_KSJL " + Real(texelSize) + " world units a texel)";
     double texels = 0;
     for (std::size_t m = 0; m < scene.Meshes.size() && m < scene.MeshCount; ++m) {
@@ -51,9 +75,19 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
         }
     }
     const double lightCount = double(lightmap::UsableLights(lights));
-    if (texels * lightCount > maxWork)
+    if (lighting.IsPlain()) {
+        if (texels * lightCount > maxWork)
+            throw VxError("Lightmaps too slow to bake: " + Texels(texels) + " texels times " +
+                          Texels(lightCount) + " lights is more than " + Texels(maxWork) +
+                          density);
+        return;
+    }
+    const double perTexel = LightmapWorkPerTexel(lighting, lightCount);
+    if (texels * perTexel > maxWork)
         throw VxError("Lightmaps too slow to bake: " + Texels(texels) + " texels times " +
-                      Texels(lightCount) + " lights is more than " + Texels(maxWork) + density);
+                      Texels(perTexel) + " light and ray tests a texel (" + Texels(lightCount) +
+                      " lights; SET_SMPL, ENB_SHDW, SET_LRAD, ENB_AOCC) is more than " +
+                      Texels(maxWork) + density);
 }
 
 }  // namespace vx

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lighting/LightingSettings.h"
+
 namespace vx {
 
 class Level;
@@ -17,16 +19,27 @@ constexpr std::size_t kMaxLevelLightmapBytes = std::size_t(3) << 29;  // 1.5 GiB
 // Texels times lights that baking may take: each texel looks at every light.
 constexpr double kMaxLightmapWork = 68719476736.0;  // 2^36
 
+// Throws vx::VxError "Invalid lightmap setting: ..." for SET_SMPL outside
+// 1..16 or a SET_LRAD that is negative or not a finite number.
+void CheckLightingSettings(const LightingSettings& settings);
+
+// Work units of one texel: each sample looks at every light (1) and casts
+// its share of rays (1 each): samples x (lights x (1 + shadow rays a light)
+// + occlusion rays). Plain settings: the light count.
+double LightmapWorkPerTexel(const LightingSettings& settings, double lightCount);
+
 // Plans every triangle's lightmap size as baking will (texelSize world
 // units a texel) and throws vx::VxError when
 //  - a side needs more than maxSide texels, OpenGL's GL_MAX_TEXTURE_SIZE
 //    (0 or less: no limit but the 16-bit one), naming mesh and triangle,
 //  - all images together take more than limitBytes ("Out of memory: ..."),
-//  - texels times lights exceed maxWork.
+//  - texels times LightmapWorkPerTexel exceed maxWork,
+// and checks the settings first (CheckLightingSettings).
 // The 16-bit limit itself ("Lightmap too large: ...") is the planner's.
 void CheckLightmapLimits(const Level& scene, const LightList& lights, float texelSize,
                          int32_t maxSide,
                          std::size_t limitBytes = kMaxLevelLightmapBytes,
-                         double maxWork = kMaxLightmapWork);
+                         double maxWork = kMaxLightmapWork,
+                         const LightingSettings& lighting = {});
 
 }  // namespace vx

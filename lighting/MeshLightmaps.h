@@ -5,11 +5,13 @@
 #include <functional>
 
 #include "lighting/Lightmap.h"
+#include "lighting/LightingSettings.h"
 
 namespace vx {
 
 class LightList;
 class Mesh;
+class RayScene;
 
 // Receives triangle Triangle's finished lightmap. Called on the thread that
 // called the bake, in triangle order, so it may use the OpenGL context (the
@@ -22,6 +24,14 @@ using LightmapSink = std::function<void(int32_t triangle, const LightmapImage& i
 // baker, bit for bit. An error of triangle k (a lightmap too large) comes
 // after Sink has seen triangles 0..k-1, as in a plain loop.
 void BakeMeshLightmaps(const Mesh& mesh, const LightList& lights, float texelSize,
+                       const LightmapSink& sink);
+
+// The same with the lit bake (lighting/LightmapLit.h): Mesh is mesh
+// MeshIndex of the level Scene was built from (Scene may be null when the
+// settings cast no rays). The images are those of the straightforward lit
+// baker, bit for bit; with plain settings, those of the plain bake.
+void BakeMeshLightmaps(const Mesh& mesh, int32_t meshIndex, const LightList& lights,
+                       float texelSize, const LightingSettings& settings, const RayScene* scene,
                        const LightmapSink& sink);
 
 }  // namespace vx

@@ -5,7 +5,9 @@
 #include "geometry/Geometry.h"
 #include "geometry/Round.h"
 #include "lighting/LightmapLayout.h"
+#include "lighting/LightmapSamples.h"
 #include "lighting/Lights.h"
+#include "lighting/RayScene.h"
 #include "reference/Reference.h"
 #include "scene/Mesh.h"
 
@@ -42,8 +44,8 @@ LightmapImage BakeLightmapImage(const LightList& Lights, const Vec3f& P1, const 
             // The point at the texel's index, not its centre.
             const float v = RoundToFloat((double(y) - kMargin) / Hgt);
             const Vec3f Q{RoundToFloat(X.X + double(D.X) * u + double(F.X) * v),
-                              RoundToFloat(X.Y + double(D.Y) * u + double(F.Y) * v),
-                              RoundToFloat(X.Z + double(D.Z) * u + double(F.Z) * v)};
+                          RoundToFloat(X.Y + double(D.Y) * u + double(F.Y) * v),
+                          RoundToFloat(X.Z + double(D.Z) * u + double(F.Z) * v)};
             float Value = float(kAmbient);
             for (std::size_t j = 0; j < lightCount; ++j) {
                 float C = 0;
@@ -67,14 +69,128 @@ LightmapImage BakeLightmapImage(const LightList& Lights, const Vec3f& P1, const 
     return img;
 }
 
+LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const Vec3f& P1,
+                                                  const Vec3f& P2, const Vec3f& P3,
+                                                  const Vec3f& Normal, float TexelSize,
+                                                  const LightingSettings& Settings,
+                                                  const LitTriangle& Where) {
+    using namespace lightmap;
+    const Layout lay = PlanLayout(P1, P2, P3, TexelSize);
+    LightmapImage img;
+    img.Width = lay.Width;
+    img.Height = lay.Height;
+    for (int k = 0; k < 3; ++k) img.Coords[k] = lay.Coords[k];
+
+    const int N = Settings.SamplesPerSide;
+    const int Groups = SetGroups(N * N);
+    const Frame frame = SurfaceFrame(Normal);
+    const double offset = SurfaceOffset(P1, P2, P3, TexelSize);
+    const std::size_t lightCount = UsableLights(Lights);
+
+    // Whether the segment from the sample's ray origin to End meets another
+    // triangle of the level.
+    auto blocked = [&](const Vec3f& origin, const Vec3f& end) {
+        return Where.Scene->OccludedScan(origin, end, Where.Mesh, Where.Triangle);
+    };
+
+    const std::size_t W = img.Width, H = img.Height;
+    img.Texels.assign(W * H * 3, 0);
+    for (std::size_t x = 0; x < W; ++x) {
+        for (std::size_t y = 0; y < H; ++y) {
+            double sum = 0;
+            for (int j = 0; j < N; ++j) {
+                for (int i = 0; i < N; ++i) {
+                    const int s = j * N + i;
+                    const float u =
+                        RoundToFloat((double(x) - kMargin + SampleOffset(i, N)) / lay.Base);
+                    const float v =
+                        RoundToFloat((double(y) - kMargin + SampleOffset(j, N)) / lay.Hgt);
+                    const Vec3f Q{
+                        RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
+                        RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
+                        RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
+                    Vec3f origin = Q;
+                    if (frame.Valid && Settings.CastsRays()) {
+                        const RayStarts starts = RayStartsOf(P1, P2, P3, frame, Q, offset);
+                        origin = starts.Outside && blocked(starts.Inside, starts.Lifted)
+                                     ? starts.Inside
+                                     : starts.Lifted;
+                    }
+
+                    float Ambient = float(kAmbient);
+                    if (Settings.AmbientOcclusion && frame.Valid) {
+                        int escaped = 0, cast = 0;
+                        for (int k = s % Groups; k < kSetSize; k += Groups, ++cast)
+                            if (!blocked(origin, OcclusionRayEnd(origin, frame, k))) ++escaped;
+                        Ambient = RoundToFloat(kAmbient * escaped / cast);
+                    }
+
+                    float Value = Ambient;
+                    for (std::size_t l = 0; l < lightCount; ++l) {
+                        float C = 0;
+                        const Vec3f& L = Lights.Positions[l];
+                        if (lightmap::LightInFront(P1, Normal, L)) {
+                            const LightParams& lp = Lights.Params[l];
+                            const float dist = Distance3(Q.X, Q.Y, Q.Z, L.X, L.Y, L.Z);
+                            C = RoundToFloat(double(lp.Intensity) - double(dist) * lp.Falloff);
+                            if (!(C >= 0)) C = 0;
+                            if (C > 255) C = 255;
+                        }
+                        if (Settings.Shadows && frame.Valid) {
+                            int seen = 0, cast = 0;
+                            if (Settings.LightRadius > 0) {
+                                for (int k = s % Groups; k < kSetSize; k += Groups, ++cast) {
+                                    const Vec3f point = LightPoint(L, Settings.LightRadius, k);
+                                    if (InFrontOfSurface(frame, P1, point) && !blocked(origin, point))
+                                        ++seen;
+                                }
+                            } else {
+                                cast = 1;
+                                seen = blocked(origin, L) ? 0 : 1;
+                            }
+                            C = RoundToFloat(double(C) * seen / cast);
+                        }
+                        Value = RoundToFloat(double(Value) + C);
+                        if (Value < Ambient) Value = Ambient;
+                        if (Value > 255) Value = 255;
+                    }
+                    sum += Value;
+                }
+            }
+            const uint8_t b = static_cast<uint8_t>(static_cast<int>(sum / (N * N)));
+            uint8_t* t = &img.Texels[(y * W + x) * 3];
+            t[0] = t[1] = t[2] = b;
+        }
+    }
+    return img;
+}
+
 void BakeMeshLightmapsStraightforward(const Mesh& mesh, const LightList& lights, float texelSize,
                                       const LightmapSink& sink) {
     const std::size_t n = mesh.TriangleCount > 0 ? std::size_t(mesh.TriangleCount) : 0;
     for (std::size_t i = 0; i < n; ++i) {
         const TriangleIndices& f = mesh.Faces[i];
         const LightmapImage image =
-            BakeLightmapImage(lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]],
-                              mesh.Vertices[f[2]], mesh.FaceNormals[i], texelSize);
+            BakeLightmapImage(lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]],
+                              mesh.FaceNormals[i], texelSize);
+        if (sink) sink(static_cast<int32_t>(i), image);
+    }
+}
+
+void BakeMeshLightmapsStraightforward(const Mesh& mesh, int32_t meshIndex,
+                                      const LightList& lights, float texelSize,
+                                      const LightingSettings& settings, const RayScene* scene,
+                                      const LightmapSink& sink) {
+    if (settings.IsPlain()) {
+        BakeMeshLightmapsStraightforward(mesh, lights, texelSize, sink);
+        return;
+    }
+    const std::size_t n = mesh.TriangleCount > 0 ? std::size_t(mesh.TriangleCount) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TriangleIndices& f = mesh.Faces[i];
+        const LightmapImage image = BakeLightmapImageLitStraightforward(
+            lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]],
+            mesh.FaceNormals[i], texelSize, settings, LitTriangle{scene, meshIndex, int32_t(i)});
         if (sink) sink(static_cast<int32_t>(i), image);
     }
 }

@@ -6,6 +6,7 @@
 // under VX_STRAIGHTFORWARD=1 (bench/startup.sh).
 #include "geometry/Types.h"
 #include "lighting/Lightmap.h"
+#include "lighting/LightmapLit.h"
 #include "lighting/MeshLightmaps.h"
 #include "scene/HiddenTriangles.h"
 
@@ -14,6 +15,7 @@ namespace vx {
 class Level;
 class LightList;
 class Mesh;
+class RayScene;
 
 // Bakes the lightmap of the triangle p1 p2 p3 with the given face normal:
 // texel by texel, light by light. Throws VxError "Lightmap too large: ..."
@@ -21,8 +23,23 @@ class Mesh;
 LightmapImage BakeLightmapImage(const LightList& lights, const Vec3f& p1, const Vec3f& p2,
                                 const Vec3f& p3, const Vec3f& normal, float texelSize);
 
+// The lit bake (lighting/LightmapSamples.h), texel by texel, sample by
+// sample, light by light, every ray tested against every triangle of the
+// scene (RayScene::OccludedScan). Where.Scene must be set when the settings
+// cast rays.
+LightmapImage BakeLightmapImageLitStraightforward(const LightList& lights, const Vec3f& p1,
+                                                  const Vec3f& p2, const Vec3f& p3,
+                                                  const Vec3f& normal, float texelSize,
+                                                  const LightingSettings& settings,
+                                                  const LitTriangle& where);
+
 // BakeMeshLightmaps one triangle after the other with BakeLightmapImage.
 void BakeMeshLightmapsStraightforward(const Mesh& mesh, const LightList& lights, float texelSize,
+                                      const LightmapSink& sink);
+// The same with the straightforward lit bake.
+void BakeMeshLightmapsStraightforward(const Mesh& mesh, int32_t meshIndex,
+                                      const LightList& lights, float texelSize,
+                                      const LightingSettings& settings, const RayScene* scene,
                                       const LightmapSink& sink);
 
 // Level::RemoveHiddenTriangles as a test of every ordered pair of meshes,

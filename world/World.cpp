@@ -1,5 +1,8 @@
 #include "world/World.h"
 
+#include <memory>
+
+#include "lighting/RayScene.h"
 #include "player/FrameStep.h"
 #include "reference/Reference.h"
 
@@ -98,15 +101,26 @@ void LoadBody(World& w) {
 void BakeLightmaps(const World& w, const LevelLightmapSink& sink, const ProgressFn& progress) {
     const long long total = w.Scene.TriangleTotal();
     long long done = 0;
+    const LightingSettings& lighting = w.Video.Lighting;
+    // Shadows and occlusion look at the level's kept triangles: one tree of
+    // them for the whole bake, freed when it ends.
+    std::unique_ptr<RayScene> rays;
+    if (!lighting.IsPlain() && lighting.CastsRays()) {
+        if (progress) progress("preparing shadow rays", 0, total);
+        rays = std::make_unique<RayScene>(w.Scene.Meshes);
+    }
     for (std::size_t m = 0; m < w.Scene.Meshes.size(); ++m) {
         const Mesh& mesh = w.Scene.Meshes[m];
         const LightmapSink meshSink = [&](int32_t triangle, const LightmapImage& image) {
             if (sink) sink(m, std::size_t(triangle), image);
         };
+        const float texelSize = w.Video.LightmapTexelSize;
         if (w.Paths == Implementation::Straightforward)
-            BakeMeshLightmapsStraightforward(mesh, w.Lights, w.Video.LightmapTexelSize, meshSink);
+            BakeMeshLightmapsStraightforward(mesh, int32_t(m), w.Lights, texelSize, lighting,
+                                             rays.get(), meshSink);
         else
-            BakeMeshLightmaps(mesh, w.Lights, w.Video.LightmapTexelSize, meshSink);
+            BakeMeshLightmaps(mesh, int32_t(m), w.Lights, texelSize, lighting, rays.get(),
+                              meshSink);
         done += mesh.TriangleCount;
         if (progress) progress("baking lightmaps", done, total);
     }

@@ -44,6 +44,10 @@ int RunConfig(const Args& args) {
     out["AtlasEnabled"] = video.AtlasEnabled;
     out["PerMeshTextures"] = video.PerMeshTextures;
     out["HiddenTriangleRemoval"] = video.HiddenTriangleRemoval;
+    out["Shadows"] = video.Lighting.Shadows;
+    out["SamplesPerSide"] = video.Lighting.SamplesPerSide;
+    out["LightRadius"] = video.Lighting.LightRadius;
+    out["AmbientOcclusion"] = video.Lighting.AmbientOcclusion;
     out["Elasticity"] = FloatJson(player.Elasticity);
     out["Friction"] = FloatJson(player.Friction);
     out["ProbeDepth"] = FloatJson(player.ProbeDepth);

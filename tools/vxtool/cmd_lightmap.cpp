@@ -1,36 +1,29 @@
 // vxtool lightmap --lights FILE [--texel-size S] X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3:
 // the lightmap of one triangle, texel by texel.
+// vxtool lightmap --scene SCENE --mesh M --triangle T [--lights FILE]
+// [--config FILE] [--texel-size S]: the lightmap of a kept triangle of a
+// level, lit as the configuration says (its other triangles cast shadows
+// when ENB_SHDW is on).
+#include <memory>
+
 #include "geometry/Geometry.h"
 #include "lighting/Lightmap.h"
+#include "lighting/LightmapLimits.h"
+#include "lighting/LightmapLit.h"
 #include "lighting/Lights.h"
+#include "lighting/RayScene.h"
+#include "platform/base/error.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
+#include "tools/vxtool/LevelArgs.h"
 
 namespace vx {
 
 namespace tool {
 
-int RunLightmap(const Args& args) {
-    const ParsedArgs p = ParseArgs(args, {"--lights", "--texel-size"});
-    if (!p.Has("--lights")) throw UsageError("--lights FILE is required");
-    if (p.Positional.size() != 9) throw UsageError("needs the 9 corner coordinates");
-    // Given as is: 0 is not replaced by 8 here, unlike SET_KSJL.
-    const float texelSize =
-        p.Has("--texel-size") ? static_cast<float>(ParseRealArg(p.Value("--texel-size"), "S")) : 8.0f;
-    Vec3f corner[3];
-    for (int k = 0; k < 3; ++k) {
-        const std::string name = std::to_string(k + 1);
-        corner[k].X = static_cast<float>(ParseRealArg(p.Positional[k * 3 + 0], "X" + name));
-        corner[k].Y = static_cast<float>(ParseRealArg(p.Positional[k * 3 + 1], "Y" + name));
-        corner[k].Z = static_cast<float>(ParseRealArg(p.Positional[k * 3 + 2], "Z" + name));
-    }
+namespace {
 
-    LightList lights;
-    lights.LoadFromFile(p.Value("--lights"));
-    const Vec3f normal = TriangleNormal(corner[0], corner[1], corner[2]);
-    const vx::LightmapImage image =
-        vx::BakeLightmapImageFast(lights, corner[0], corner[1], corner[2], normal, texelSize);
-
+void PrintImage(const LightmapImage& image) {
     Json out;
     out["Width"] = image.Width;
     out["Height"] = image.Height;
@@ -45,7 +38,83 @@ int RunLightmap(const Args& args) {
     }
     out["Texels"] = std::move(rows);
     PrintJson(out);
+}
+
+// Given as is: 0 is not replaced by 8 here, unlike SET_KSJL.
+float TexelSizeArg(const ParsedArgs& p, float otherwise) {
+    return p.Has("--texel-size") ? static_cast<float>(ParseRealArg(p.Value("--texel-size"), "S"))
+                                 : otherwise;
+}
+
+int RunCorners(const ParsedArgs& p) {
+    if (!p.Has("--lights")) throw UsageError("--lights FILE is required");
+    if (p.Positional.size() != 9) throw UsageError("needs the 9 corner coordinates");
+    const float texelSize = TexelSizeArg(p, 8.0f);
+    Vec3f corner[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::string name = std::to_string(k + 1);
+        corner[k].X = static_cast<float>(ParseRealArg(p.Positional[k * 3 + 0], "X" + name));
+        corner[k].Y = static_cast<float>(ParseRealArg(p.Positional[k * 3 + 1], "Y" + name));
+        corner[k].Z = static_cast<float>(ParseRealArg(p.Positional[k * 3 + 2], "Z" + name));
+    }
+
+    LightList lights;
+    lights.LoadFromFile(p.Value("--lights"));
+    const Vec3f normal = TriangleNormal(corner[0], corner[1], corner[2]);
+    PrintImage(
+        vx::BakeLightmapImageFast(lights, corner[0], corner[1], corner[2], normal, texelSize));
     return 0;
+}
+
+// Lights from --lights or the working directory's "ligths.txt", settings
+// from --config or nothing (the defaults), as the program reads them.
+int RunInScene(const ParsedArgs& p) {
+    if (!p.Positional.empty())
+        throw UsageError("--scene takes no corner coordinates (name the triangle with --mesh and --triangle)");
+    if (!p.Has("--mesh") || !p.Has("--triangle"))
+        throw UsageError("--scene needs --mesh M and --triangle T");
+    const long long meshIndex = ParseIntArg(p.Value("--mesh"), "M", 0, 65535);
+    const long long triangle = ParseIntArg(p.Value("--triangle"), "T", 0, 2147483647);
+
+    const VideoSettings video = ReadVideoSettingsArg(p);
+    const LightingSettings& lighting = video.Lighting;
+    CheckLightingSettings(lighting);
+    Level scene;
+    LoadLevelForTool(scene, p.Value("--scene"), video);
+    if (meshIndex >= static_cast<long long>(scene.Meshes.size()))
+        throw VxError("vxtool lightmap: no mesh " + std::to_string(meshIndex) + " (the level has " +
+                      std::to_string(scene.Meshes.size()) + " meshes, counted from 0)");
+    const Mesh& mesh = scene.Meshes[meshIndex];
+    if (triangle >= mesh.TriangleCount)
+        throw VxError("vxtool lightmap: no triangle " + std::to_string(triangle) + " in mesh " +
+                      std::to_string(meshIndex) + " (it keeps " +
+                      std::to_string(mesh.TriangleCount) + " triangles, counted from 0)");
+
+    LightList lights;
+    lights.LoadFromFile(p.Has("--lights") ? p.Value("--lights") : "ligths.txt");
+    const float texelSize = TexelSizeArg(p, video.LightmapTexelSize);
+
+    std::unique_ptr<RayScene> rays;
+    if (!lighting.IsPlain() && lighting.CastsRays())
+        rays = std::make_unique<RayScene>(scene.Meshes);
+    const TriangleIndices& f = mesh.Faces[triangle];
+    LightmapImage image;
+    BakeLightmapImageLit(image, lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]],
+                         mesh.Vertices[f[2]], mesh.FaceNormals[triangle], texelSize, lighting,
+                         LitTriangle{rays.get(), int32_t(meshIndex), int32_t(triangle)});
+    PrintImage(image);
+    return 0;
+}
+
+}  // namespace
+
+int RunLightmap(const Args& args) {
+    const ParsedArgs p = ParseArgs(
+        args, {"--lights", "--texel-size", "--scene", "--mesh", "--triangle", "--config"});
+    if (p.Has("--scene")) return RunInScene(p);
+    for (const char* option : {"--mesh", "--triangle", "--config"})
+        if (p.Has(option)) throw UsageError(std::string(option) + " needs --scene");
+    return RunCorners(p);
 }
 
 }  // namespace tool

@@ -9,12 +9,15 @@
 #include "platform/Bitmap.h"
 #include "platform/Platform.h"
 #include "platform/base/files.h"
+#include "lighting/LightmapLimits.h"
 #include "lighting/Lights.h"
 #include "lighting/MeshLightmaps.h"
+#include "lighting/RayScene.h"
 #include "scene/Level.h"
 #include "world/World.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
+#include "tools/vxtool/LevelArgs.h"
 #include "tools/vxtool/LightmapSheet.h"
 
 namespace vx {
@@ -27,27 +30,10 @@ int RunScene(const Args& args) {
     if (p.Has("--lightmaps") && !p.Has("--lights")) throw UsageError("--lightmaps needs --lights");
     const std::string& file = p.Positional[0];
 
-    VideoSettings video;
-    if (p.Has("--config")) {
-        if (!vx::FileExists(p.Value("--config")))
-            std::fprintf(stderr, "vxtool: note: %s does not exist; the video settings keep their defaults\n",
-                         p.Value("--config").c_str());
-        LoadVideoSettings(p.Value("--config"), video);  // texel size 8 when unset
-    } else {
-        video.LightmapTexelSize = 8;
-    }
-
-    // The level as startup loads it (texture-coordinate scaling included,
-    // hidden triangles removed in the configuration's mode), without
-    // collision indexes, which nothing here walks; a texture that is not a
-    // 24-bit BMP gets the "Invalid Bitmap" text (stderr only).
+    const VideoSettings video = ReadVideoSettingsArg(p);
     const HiddenTriangleRemoval removalMode = HiddenTriangleRemovalOf(video.HiddenTriangleRemoval);
     Level scene;
-    const LevelCounts counts = LoadLevelFile(
-        scene, file, Implementation::Fast, false,
-        [](const std::string&) { ShowPlainMessage("Invalid Bitmap", "Error"); }, {}, removalMode,
-        /*findClosedMeshes*/ true);
-    scene.ReleaseTextureImages();
+    const LevelCounts counts = LoadLevelForTool(scene, file, video);
     const long long trianglesLoaded = counts.Loaded;
     const long long trianglesKept = counts.Kept;
 
@@ -75,6 +61,14 @@ int RunScene(const Args& args) {
     if (p.Has("--lights")) {
         LightList lights;
         lights.LoadFromFile(p.Value("--lights"));
+        // Lit settings are checked against the bake limits before anything
+        // is baked; the plain bake is left as it always was.
+        const LightingSettings& lighting = video.Lighting;
+        std::unique_ptr<RayScene> rays;
+        if (!lighting.IsPlain()) {
+            CheckLightmapLimits(scene, lights, video.LightmapTexelSize, 0, kMaxLevelLightmapBytes,
+                                kMaxLightmapWork, lighting);
+        }
 
         const bool sheets = p.Has("--lightmaps");
         std::string dir;
@@ -90,10 +84,16 @@ int RunScene(const Args& args) {
             if (sheets) sheet.Add(image);
         };
         std::chrono::steady_clock::duration baking{};
+        if (!lighting.IsPlain() && lighting.CastsRays()) {  // the tree is part of the bake
+            const auto start = std::chrono::steady_clock::now();
+            rays = std::make_unique<RayScene>(scene.Meshes);
+            baking += std::chrono::steady_clock::now() - start;
+        }
         for (unsigned i = 0; i < scene.MeshCount; ++i) {
             const Mesh& mesh = scene.Meshes[i];
             const auto start = std::chrono::steady_clock::now();
-            BakeMeshLightmaps(mesh, lights, video.LightmapTexelSize, sink);
+            BakeMeshLightmaps(mesh, int32_t(i), lights, video.LightmapTexelSize, lighting,
+                              rays.get(), sink);
             baking += std::chrono::steady_clock::now() - start;
             if (sheets) {
                 vx::SaveBitmapFile(sheet.Compose(), dir + "/mesh" + std::to_string(i) + ".bmp");

@@ -27,11 +27,16 @@ const Command kCommands[] = {
      "read one mesh block file; prints every field (--recenter: as the player body)",
      vx::tool::RunMesh},
     {"scene", "vxtool scene FILE [--lights FILE] [--config FILE] [--lightmaps DIR]",
-     "load a scene, remove hidden triangles; with --lights bake every lightmap "
+     "load a scene, remove hidden triangles; with --lights bake every lightmap, lit as the "
+     "configuration's lighting settings say "
      "(--lightmaps: one sheet DIR/meshN.bmp per mesh)",
      vx::tool::RunScene},
-    {"lightmap", "vxtool lightmap --lights FILE [--texel-size S] X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3",
-     "bake one triangle's lightmap; prints its size, corner coordinates and texels",
+    {"lightmap", "vxtool lightmap --lights FILE [--texel-size S] X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3\n"
+     "       vxtool lightmap --scene SCENE --mesh M --triangle T [--lights FILE] [--config FILE] [--texel-size S]",
+     "bake one triangle's lightmap; prints its size, corner coordinates and texels "
+     "(--scene: kept triangle T of mesh M, both from 0, lit inside its level as the "
+     "configuration's ENB_SHDW, SET_SMPL, SET_LRAD and ENB_AOCC say; lights from ligths.txt "
+     "unless given)",
      vx::tool::RunLightmap},
     {"replay", "vxtool replay [--frames N] [--script FILE]",
      "start up in the current (data) directory and run N frames of the world without a "

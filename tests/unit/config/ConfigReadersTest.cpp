@@ -202,6 +202,19 @@ const std::vector<VideoCase> kVideoCases = {
      Video([](VideoSettings& v) { v.HiddenTriangleRemoval = 2; })},
     {"RemovalRealStops", "/SET_HTRM 0\n/SET_HTRM 2.5\n",
      Video([](VideoSettings& v) { v.HiddenTriangleRemoval = 0; v.LightmapTexelSize = 0; }), 106},
+    // Lighting: flags like the others; the sample count and the light radius
+    // are read as written (their range is checked before a bake).
+    {"Shadows", "/ENB_SHDW 1\n", Video([](VideoSettings& v) { v.Lighting.Shadows = true; })},
+    {"Shadows2IsOff", "/ENB_SHDW 2\n", Video([](VideoSettings&) {})},
+    {"Occlusion257", "/ENB_AOCC 257\n", Video([](VideoSettings& v) { v.Lighting.AmbientOcclusion = true; })},
+    {"Samples", "/SET_SMPL 3\n", Video([](VideoSettings& v) { v.Lighting.SamplesPerSide = 3; })},
+    {"SamplesZeroKept", "/SET_SMPL 0\n", Video([](VideoSettings& v) { v.Lighting.SamplesPerSide = 0; })},
+    {"LightRadius", "/SET_LRAD 2.5\n", Video([](VideoSettings& v) { v.Lighting.LightRadius = 2.5f; })},
+    {"LightRadiusNegativeKept", "/SET_LRAD -1\n", Video([](VideoSettings& v) { v.Lighting.LightRadius = -1; })},
+    {"AllLighting", "/ENB_SHDW 1\n/SET_SMPL 2\n/SET_LRAD 8\n/ENB_AOCC 1\n",
+     Video([](VideoSettings& v) { v.Lighting = {true, 2, 8, true}; })},
+    {"SamplesRealStops", "/SET_SMPL 1.5\n",
+     Video([](VideoSettings& v) { v.LightmapTexelSize = 0; }), 106},
 };
 
 class VideoSettingCases : public test::TempDirTest, public ::testing::WithParamInterface<VideoCase> {};
@@ -218,6 +231,10 @@ void ExpectSameVideo(const VideoSettings& a, const VideoSettings& b) {
     EXPECT_EQ(a.AtlasEnabled, b.AtlasEnabled);
     EXPECT_EQ(a.PerMeshTextures, b.PerMeshTextures);
     EXPECT_EQ(a.HiddenTriangleRemoval, b.HiddenTriangleRemoval);
+    EXPECT_EQ(a.Lighting.Shadows, b.Lighting.Shadows);
+    EXPECT_EQ(a.Lighting.SamplesPerSide, b.Lighting.SamplesPerSide);
+    EXPECT_EQ(a.Lighting.LightRadius, b.Lighting.LightRadius);
+    EXPECT_EQ(a.Lighting.AmbientOcclusion, b.Lighting.AmbientOcclusion);
 }
 
 TEST_P(VideoSettingCases, Load) {

@@ -62,6 +62,20 @@ TEST_F(ConfigCommand, PerMeshTexturesAndRemovalModeDefaults) {
     const Json j = Json::parse(r.Out);
     EXPECT_EQ(j["PerMeshTextures"], false);
     EXPECT_EQ(j["HiddenTriangleRemoval"], 1);
+    EXPECT_EQ(j["Shadows"], false);
+    EXPECT_EQ(j["SamplesPerSide"], 1);
+    EXPECT_EQ(F(j["LightRadius"]), 0.0f);
+    EXPECT_EQ(j["AmbientOcclusion"], false);
+}
+
+TEST_F(ConfigCommand, LightingSettings) {
+    const ToolResult r = Run({"config", Write("VXcfg.txt", "/ENB_SHDW 1\n/SET_SMPL 2\n/SET_LRAD 6.5\n/ENB_AOCC 1\n")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const Json j = Json::parse(r.Out);
+    EXPECT_EQ(j["Shadows"], true);
+    EXPECT_EQ(j["SamplesPerSide"], 2);
+    EXPECT_EQ(F(j["LightRadius"]), 6.5f);
+    EXPECT_EQ(j["AmbientOcclusion"], true);
 }
 
 // Each case: file content (none: no file at all), the error text, and one

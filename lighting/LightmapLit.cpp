@@ -1,0 +1,169 @@
+// The fast lit baker. Per texel and sample the same arithmetic as the
+// straightforward one (reference/LightmapReference.cpp), in the same order;
+// what it leaves out changes nothing:
+// - lights behind the triangle or out of reach of every sample point
+//   (lightmap::OutOfReach over the bounds of all sample points) add 0;
+// - a light whose contribution at a sample is 0 casts no shadow rays there,
+//   since any share of 0 is 0;
+// - rays are answered by the scene's tree, which gives the scan's answers.
+#include "lighting/LightmapLit.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "geometry/Geometry.h"
+#include "geometry/Round.h"
+#include "lighting/LightmapFast.h"
+#include "lighting/LightmapLayout.h"
+#include "lighting/LightmapSamples.h"
+#include "lighting/Lights.h"
+#include "lighting/RayScene.h"
+
+namespace vx {
+
+using namespace lightmap;
+
+void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec3f& p1,
+                          const Vec3f& p2, const Vec3f& p3, const Vec3f& normal, float texelSize,
+                          const LightingSettings& settings, const LitTriangle& where) {
+    if (settings.IsPlain()) {
+        BakeLightmapImageFast(img, lights, p1, p2, p3, normal, texelSize);
+        return;
+    }
+    if (settings.CastsRays() && !where.Scene)
+        throw std::invalid_argument(
+            "a lit bake with shadows or occlusion needs the level's ray scene");
+
+    const Layout lay = PlanLayout(p1, p2, p3, texelSize);
+    img.Width = lay.Width;
+    img.Height = lay.Height;
+    for (int k = 0; k < 3; ++k) img.Coords[k] = lay.Coords[k];
+    const std::size_t W = lay.Width, H = lay.Height;
+    img.Texels.resize(W * H * 3);
+
+    const int n = settings.SamplesPerSide;
+    const int samples = n * n;
+    const int groups = SetGroups(samples);
+    const Frame frame = SurfaceFrame(normal);
+    const bool shadows = settings.Shadows && frame.Valid;
+    const bool occlusion = settings.AmbientOcclusion && frame.Valid;
+    const bool softLights = settings.LightRadius > 0;
+    const double offset = SurfaceOffset(p1, p2, p3, texelSize);
+    const RayScene* scene = where.Scene;
+
+    // Per column and sample X + D * u, per row and sample F * v (as the
+    // plain baker forms a point), index x * n + i and y * n + j.
+    thread_local std::vector<double> col, row;
+    col.resize(3 * W * n);
+    row.resize(3 * H * n);
+    double* colX = col.data();
+    double* colY = colX + W * n;
+    double* colZ = colY + W * n;
+    double* rowX = row.data();
+    double* rowY = rowX + H * n;
+    double* rowZ = rowY + H * n;
+    for (std::size_t x = 0; x < W; ++x)
+        for (int i = 0; i < n; ++i) {
+            const float u = RoundToFloat((double(x) - kMargin + SampleOffset(i, n)) / lay.Base);
+            colX[x * n + i] = lay.X.X + double(lay.D.X) * u;
+            colY[x * n + i] = lay.X.Y + double(lay.D.Y) * u;
+            colZ[x * n + i] = lay.X.Z + double(lay.D.Z) * u;
+        }
+    for (std::size_t y = 0; y < H; ++y)
+        for (int j = 0; j < n; ++j) {
+            const float v = RoundToFloat((double(y) - kMargin + SampleOffset(j, n)) / lay.Hgt);
+            rowX[y * n + j] = double(lay.F.X) * v;
+            rowY[y * n + j] = double(lay.F.Y) * v;
+            rowZ[y * n + j] = double(lay.F.Z) * v;
+        }
+
+    // The lights that can add to some sample, in list order.
+    const PointBounds bounds = BoundsOfPoints(colX, colY, colZ, W * n, rowX, rowY, rowZ, H * n);
+    thread_local std::vector<std::size_t> used;
+    used.clear();
+    const std::size_t usable = UsableLights(lights);
+    for (std::size_t k = 0; k < usable; ++k) {
+        const Vec3f& L = lights.Positions[k];
+        const LightParams& lp = lights.Params[k];
+        if (LightInFront(p1, normal, L) && !OutOfReach(bounds, L, lp.Intensity, lp.Falloff))
+            used.push_back(k);
+    }
+
+    for (std::size_t y = 0; y < H; ++y) {
+        for (std::size_t x = 0; x < W; ++x) {
+            double sum = 0;
+            for (int j = 0; j < n; ++j) {
+                for (int i = 0; i < n; ++i) {
+                    const int s = j * n + i;
+                    const std::size_t cx = x * n + i, ry = y * n + j;
+                    const Vec3f q{RoundToFloat(colX[cx] + rowX[ry]),
+                                  RoundToFloat(colY[cx] + rowY[ry]),
+                                  RoundToFloat(colZ[cx] + rowZ[ry])};
+                    Vec3f origin;
+                    bool haveOrigin = false;
+                    auto rayOrigin = [&]() -> const Vec3f& {
+                        if (!haveOrigin) {
+                            const RayStarts starts = RayStartsOf(p1, p2, p3, frame, q, offset);
+                            origin = !starts.Outside || !scene->Occluded(starts.Inside, starts.Lifted,
+                                                                         where.Mesh, where.Triangle)
+                                         ? starts.Lifted
+                                         : starts.Inside;
+                            haveOrigin = true;
+                        }
+                        return origin;
+                    };
+
+                    float ambient = float(kAmbient);
+                    if (occlusion) {
+                        int escaped = 0, cast = 0;
+                        for (int k = s % groups; k < kSetSize; k += groups, ++cast) {
+                            const Vec3f& o = rayOrigin();
+                            if (!scene->Occluded(o, OcclusionRayEnd(o, frame, k), where.Mesh,
+                                                 where.Triangle))
+                                ++escaped;
+                        }
+                        ambient = RoundToFloat(kAmbient * escaped / cast);
+                    }
+
+                    float value = ambient;
+                    for (const std::size_t k : used) {
+                        const Vec3f& L = lights.Positions[k];
+                        const LightParams& lp = lights.Params[k];
+                        const float dist = Distance3(q.X, q.Y, q.Z, L.X, L.Y, L.Z);
+                        float c = RoundToFloat(double(lp.Intensity) - double(dist) * lp.Falloff);
+                        if (!(c >= 0)) c = 0;
+                        if (c > 255) c = 255;
+                        if (shadows && c > 0) {
+                            int seen = 0, cast = 0;
+                            if (softLights) {
+                                for (int m = s % groups; m < kSetSize; m += groups, ++cast) {
+                                    const Vec3f point = LightPoint(L, settings.LightRadius, m);
+                                    if (InFrontOfSurface(frame, p1, point) &&
+                                        !scene->Occluded(rayOrigin(), point, where.Mesh,
+                                                         where.Triangle))
+                                        ++seen;
+                                }
+                            } else {
+                                cast = 1;
+                                seen = scene->Occluded(rayOrigin(), L, where.Mesh, where.Triangle)
+                                           ? 0
+                                           : 1;
+                            }
+                            if (seen != cast) c = RoundToFloat(double(c) * seen / cast);
+                        }
+                        value = RoundToFloat(double(value) + c);
+                        if (value < ambient) value = ambient;
+                        if (value > 255) value = 255;
+                    }
+                    sum += value;
+                }
+            }
+            const uint8_t b = static_cast<uint8_t>(static_cast<int>(sum / samples));
+            uint8_t* t = &img.Texels[(y * W + x) * 3];
+            t[0] = t[1] = t[2] = b;
+        }
+    }
+}
+
+}  // namespace vx

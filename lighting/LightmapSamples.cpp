@@ -1,0 +1,159 @@
+#include "lighting/LightmapSamples.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/Round.h"
+
+namespace vx {
+
+namespace lightmap {
+
+namespace {
+
+Vec3d D(const Vec3f& v) { return {v.X, v.Y, v.Z}; }
+Vec3d Add(const Vec3d& a, const Vec3d& b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
+Vec3d Sub(const Vec3d& a, const Vec3d& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
+Vec3d Mul(const Vec3d& a, double s) { return {a.X * s, a.Y * s, a.Z * s}; }
+double Dot(const Vec3d& a, const Vec3d& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+Vec3d Cross(const Vec3d& a, const Vec3d& b) {
+    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+Vec3d Unit(const Vec3d& a) { return Mul(a, 1.0 / std::sqrt(Dot(a, a))); }
+Vec3f F(const Vec3d& a) { return {RoundToFloat(a.X), RoundToFloat(a.Y), RoundToFloat(a.Z)}; }
+
+// The point of triangle a b c closest to p, a point of its plane (by the
+// regions of its corners, edges and face): p itself when it lies inside
+// (Interior set).
+Vec3d ClosestPointInTriangle(const Vec3d& p, const Vec3d& a, const Vec3d& b, const Vec3d& c,
+                             bool& interior) {
+    interior = false;
+    const Vec3d ab = Sub(b, a), ac = Sub(c, a), ap = Sub(p, a);
+    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const Vec3d bp = Sub(p, b);
+    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return Add(a, Mul(ab, d1 / (d1 - d3)));
+    const Vec3d cp = Sub(p, c);
+    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return Add(a, Mul(ac, d2 / (d2 - d6)));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return Add(b, Mul(Sub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    interior = true;
+    return p;
+}
+
+}  // namespace
+
+double SampleOffset(int i, int n) { return n == 1 ? 0.0 : (i + 0.5) / n; }
+
+int SetGroups(int samples) {
+    int g = 1;
+    while (g * 2 <= std::min(samples, kSetSize)) g *= 2;
+    return g;
+}
+
+const std::array<Vec3d, kSetSize>& SpherePoints() {
+    static const std::array<Vec3d, kSetSize> points = [] {
+        std::array<Vec3d, kSetSize> p{};
+        const double golden = M_PI * (3.0 - std::sqrt(5.0));
+        for (int k = 0; k < kSetSize; ++k) {
+            const double z = 1.0 - (2.0 * k + 1.0) / kSetSize;
+            const double r = std::sqrt(1.0 - z * z);
+            p[k] = {r * std::cos(golden * k), r * std::sin(golden * k), z};
+        }
+        return p;
+    }();
+    return points;
+}
+
+const std::array<Vec3d, kSetSize>& HemisphereDirections() {
+    static const std::array<Vec3d, kSetSize> dirs = [] {
+        std::array<Vec3d, kSetSize> d{};
+        const double golden = M_PI * (3.0 - std::sqrt(5.0));
+        for (int k = 0; k < kSetSize; ++k) {
+            // Even over the unit disc, lifted onto the hemisphere: cosine-weighted.
+            const double r = std::sqrt((k + 0.5) / kSetSize);
+            d[k] = {r * std::cos(golden * k), r * std::sin(golden * k), std::sqrt(1.0 - r * r)};
+        }
+        return d;
+    }();
+    return dirs;
+}
+
+Frame SurfaceFrame(const Vec3f& normal) {
+    Frame f;
+    const Vec3d n = D(normal);
+    const double len2 = Dot(n, n);
+    if (!(len2 > 0) || !std::isfinite(len2)) return f;
+    f.N = Unit(n);
+    const double ax = std::fabs(f.N.X), ay = std::fabs(f.N.Y), az = std::fabs(f.N.Z);
+    const Vec3d axis = ax <= ay && ax <= az ? Vec3d{1, 0, 0}
+                       : ay <= az           ? Vec3d{0, 1, 0}
+                                            : Vec3d{0, 0, 1};
+    f.T = Unit(Cross(f.N, axis));
+    f.B = Cross(f.N, f.T);
+    f.Valid = true;
+    return f;
+}
+
+double SurfaceOffset(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, float texelSize) {
+    double extent = 0;
+    for (const Vec3f* p : {&p1, &p2, &p3})
+        extent = std::max(
+            {extent, std::fabs(double(p->X)), std::fabs(double(p->Y)), std::fabs(double(p->Z))});
+    const double texel = std::isfinite(texelSize) ? std::fabs(double(texelSize)) : 0.0;
+    return std::max(texel / 64.0, extent * 0x1p-17);
+}
+
+RayStarts RayStartsOf(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Frame& frame,
+                      const Vec3f& q, double offset) {
+    const Vec3d a = D(p1), b = D(p2), c = D(p3);
+    const Vec3d centroid = Mul(Add(Add(a, b), c), 1.0 / 3.0);
+    // Shrink towards the centroid so that every edge moves about Offset in:
+    // an edge's distance from the centroid is a third of its height.
+    const double area2 = std::sqrt(Dot(Cross(Sub(b, a), Sub(c, a)), Cross(Sub(b, a), Sub(c, a))));
+    double longest = 0;
+    for (const Vec3d& e : {Sub(b, a), Sub(c, b), Sub(a, c)})
+        longest = std::max(longest, std::sqrt(Dot(e, e)));
+    double shrink = 0.5;
+    if (area2 > 0 && longest > 0) {
+        const double smallestHeight = area2 / longest;
+        shrink = std::min(0.5, 3.0 * offset / smallestHeight);
+    }
+    const double keep = 1.0 - shrink;
+    const Vec3d a2 = Add(centroid, Mul(Sub(a, centroid), keep));
+    const Vec3d b2 = Add(centroid, Mul(Sub(b, centroid), keep));
+    const Vec3d c2 = Add(centroid, Mul(Sub(c, centroid), keep));
+    const Vec3d onPlane = Sub(D(q), Mul(frame.N, Dot(frame.N, Sub(D(q), a))));
+    bool interior = false;
+    const Vec3d inside = ClosestPointInTriangle(onPlane, a2, b2, c2, interior);
+    RayStarts starts;
+    starts.Inside = F(Add(inside, Mul(frame.N, offset)));
+    starts.Lifted = F(Add(onPlane, Mul(frame.N, offset)));
+    starts.Outside = !interior;
+    return starts;
+}
+
+Vec3f OcclusionRayEnd(const Vec3f& origin, const Frame& frame, int k) {
+    const Vec3d& d = HemisphereDirections()[k];
+    const Vec3d dir = Add(Add(Mul(frame.T, d.X), Mul(frame.B, d.Y)), Mul(frame.N, d.Z));
+    return F(Add(D(origin), Mul(dir, kOcclusionReach)));
+}
+
+bool InFrontOfSurface(const Frame& frame, const Vec3f& p1, const Vec3f& p) {
+    return Dot(frame.N, Sub(D(p), D(p1))) > 0;
+}
+
+Vec3f LightPoint(const Vec3f& l, float radius, int k) {
+    return F(Add(D(l), Mul(SpherePoints()[k], double(radius))));
+}
+
+}  // namespace lightmap
+
+}  // namespace vx

@@ -1,0 +1,115 @@
+#pragma once
+// Internal to the lightmap bakers: the fixed sets a lit bake draws from (the
+// sample points of a texel, the points on a light, the ambient-occlusion
+// rays) and where a ray leaves the surface. The straightforward baker
+// (reference/) and the fast one (lighting/LightmapLit.cpp) share them, so
+// that they differ only in which work they skip.
+//
+// A lit sample. Texel (x, y) has N x N samples; sample (i, j) lies at the
+// texel's point moved by SampleOffset(i, N) texels along the image's rows
+// and SampleOffset(j, N) along its columns (its point formed exactly as the
+// plain baker forms a texel's point). Its value starts at the ambient term
+// (kAmbient, or kAmbient times the share of its occlusion rays that escape,
+// rounded to float) and adds each light in list order as the plain baker
+// does, each contribution first scaled by the share of the sample's light
+// points that it sees (rounded to float; all seen leaves it as it is). The
+// texel is the mean of its samples' values in double, rounded toward zero.
+//
+// The samples spread over the texel's square, whose centre is where the
+// image shows the texel; the plain bake computes a texel at its corner
+// point, half a texel off, which puts a faint seam between coplanar
+// triangles whose images lie differently wherever the light changes
+// quickly (at a shadow's edge, in a corner's occlusion). Plain settings
+// never come here: they keep the plain bake.
+//
+// Sets shared out. A texel's samples share the 16 light points and the 16
+// occlusion directions: sample s uses the members k with k % G == s % G,
+// where G = SetGroups(N * N). One sample uses all 16; four use 4 each; so a
+// texel casts about 16 rays a light whatever N is.
+#include <array>
+#include <cstdint>
+
+#include "geometry/Types.h"
+
+namespace vx {
+
+namespace lightmap {
+
+constexpr int kSetSize = 16;            // light points, occlusion rays
+constexpr double kOcclusionReach = 48;  // world units an occlusion ray looks
+
+struct Vec3d {
+    double X = 0, Y = 0, Z = 0;
+};
+
+// Offset of sample i of n along one side of the texel from its corner
+// point, in texels: (i + 1/2) / n (1/2, the centre, for one sample).
+double SampleOffset(int i, int n);
+
+// The number of groups the sets are shared among: the largest power of two
+// not above min(samples, kSetSize).
+int SetGroups(int samples);
+
+// kSetSize unit vectors spread evenly over the sphere (a Fibonacci
+// spiral): a light of radius R is seen at L + R * d.
+const std::array<Vec3d, kSetSize>& SpherePoints();
+
+// kSetSize unit vectors over the hemisphere around +Z, cosine-weighted (more
+// of them near the pole), in the frame of SurfaceFrame.
+const std::array<Vec3d, kSetSize>& HemisphereDirections();
+
+// The surface's frame: T, B and N (the unit normal) at right angles. N is
+// the face normal normalised in double; T is the normalised cross product of
+// N with the axis along N's smallest component (first of ties). Valid is
+// false for a normal that is zero or not finite: such a triangle casts no
+// rays (its samples see every light and all their ambient).
+struct Frame {
+    Vec3d T, B, N;
+    bool Valid = false;
+};
+Frame SurfaceFrame(const Vec3f& normal);
+
+// How far a ray's start lies off the surface and inside the triangle's
+// edges: 1/64 of a texel, but at least 2^-17 of the triangle's largest
+// absolute coordinate (far above the rounding of a float there).
+double SurfaceOffset(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, float texelSize);
+
+// Where the rays of the sample at Q may start. Inside: Q's closest point in
+// the triangle shrunk towards its centroid so that its edges lie about
+// Offset inside, moved Offset along the frame's normal. Lifted: Q itself
+// moved Offset along the normal. Outside: Q lies beyond the shrunk
+// triangle (a margin texel, or within Offset of an edge). Both rounded to
+// float; in double throughout.
+//
+// The sample starts its rays from Lifted when it is inside, or when the
+// segment Inside -> Lifted meets no other triangle (the surface goes on
+// past the edge, as on a floor of several triangles: the margin texels then
+// see what the neighbour's own texels there see, and no seam shows);
+// otherwise from Inside (a wall stands on the edge: the margin texel must
+// not see through it).
+struct RayStarts {
+    Vec3f Inside;
+    Vec3f Lifted;
+    bool Outside = false;
+};
+RayStarts RayStartsOf(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Frame& frame,
+                      const Vec3f& q, double offset);
+
+// The end of occlusion ray k from Origin: Origin + kOcclusionReach times
+// HemisphereDirections()[k] in the frame, rounded to float.
+Vec3f OcclusionRayEnd(const Vec3f& origin, const Frame& frame, int k);
+
+// Whether P lies strictly on the side of the triangle's plane that its
+// normal points to: Dot(N, P - p1) > 0 in double. A point on a light that is
+// not is hidden by the surface itself (the own triangle casts no shadow, so
+// this keeps its coplanar neighbours from hiding it either, which would
+// show their seams).
+bool InFrontOfSurface(const Frame& frame, const Vec3f& p1, const Vec3f& p);
+
+// Point k on the light at L of radius R: L + R * SpherePoints()[k], rounded
+// to float.
+Vec3f LightPoint(const Vec3f& l, float radius, int k);
+
+}  // namespace lightmap
+
+}  // namespace vx
