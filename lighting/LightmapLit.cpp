@@ -90,8 +90,45 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
             used.push_back(k);
     }
 
+    // Which texels drawing can read; the rest repeat the nearest of them.
+    thread_local std::vector<uint8_t> shown;
+    shown.assign(W * H, 0);
+    bool anyShown = false;
+    for (std::size_t y = 0; y < H; ++y)
+        for (std::size_t x = 0; x < W; ++x) {
+            // The texel's own point: sample offsets aside, as the plain bake forms it.
+            const float u = RoundToFloat((double(x) - kMargin) / lay.Base);
+            const float v = RoundToFloat((double(y) - kMargin) / lay.Hgt);
+            const Vec3f q{RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
+                          RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
+                          RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
+            shown[y * W + x] = TexelShown(p1, p2, p3, q, texelSize);
+            anyShown = anyShown || shown[y * W + x];
+        }
+    if (!anyShown) shown.assign(W * H, 1);
+
+    // Per light, its points and whether each lies in front of the surface;
+    // per occlusion ray, its direction: the same for every sample.
+    thread_local std::vector<Vec3f> points;
+    thread_local std::vector<uint8_t> pointInFront;
+    if (shadows && softLights) {
+        points.resize(used.size() * kSetSize);
+        pointInFront.resize(used.size() * kSetSize);
+        for (std::size_t u = 0; u < used.size(); ++u)
+            for (int m = 0; m < kSetSize; ++m) {
+                const Vec3f point = LightPoint(lights.Positions[used[u]], settings.LightRadius, m);
+                points[u * kSetSize + m] = point;
+                pointInFront[u * kSetSize + m] = InFrontOfSurface(frame, p1, point);
+            }
+    }
+    const StartRegion region = StartRegionOf(p1, p2, p3, frame, offset);
+    Vec3d directions[kSetSize];
+    if (occlusion)
+        for (int k = 0; k < kSetSize; ++k) directions[k] = OcclusionDirection(frame, k);
+
     for (std::size_t y = 0; y < H; ++y) {
         for (std::size_t x = 0; x < W; ++x) {
+            if (!shown[y * W + x]) continue;
             double sum = 0;
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
@@ -104,7 +141,7 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
                     bool haveOrigin = false;
                     auto rayOrigin = [&]() -> const Vec3f& {
                         if (!haveOrigin) {
-                            const RayStarts starts = RayStartsOf(p1, p2, p3, frame, q, offset);
+                            const RayStarts starts = RayStartsOf(region, q);
                             origin = !starts.Outside || !scene->Occluded(starts.Inside, starts.Lifted,
                                                                          where.Mesh, where.Triangle)
                                          ? starts.Lifted
@@ -117,19 +154,18 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
                     float ambient = float(kAmbient);
                     if (occlusion) {
                         int escaped = 0, cast = 0;
-                        for (int k = s % groups; k < kSetSize; k += groups, ++cast) {
-                            const Vec3f& o = rayOrigin();
-                            if (!scene->Occluded(o, OcclusionRayEnd(o, frame, k), where.Mesh,
+                        const Vec3f& o = rayOrigin();
+                        for (int k = s % groups; k < kSetSize; k += groups, ++cast)
+                            if (!scene->Occluded(o, OcclusionRayEnd(o, directions[k]), where.Mesh,
                                                  where.Triangle))
                                 ++escaped;
-                        }
                         ambient = RoundToFloat(kAmbient * escaped / cast);
                     }
 
                     float value = ambient;
-                    for (const std::size_t k : used) {
-                        const Vec3f& L = lights.Positions[k];
-                        const LightParams& lp = lights.Params[k];
+                    for (std::size_t u = 0; u < used.size(); ++u) {
+                        const Vec3f& L = lights.Positions[used[u]];
+                        const LightParams& lp = lights.Params[used[u]];
                         const float dist = Distance3(q.X, q.Y, q.Z, L.X, L.Y, L.Z);
                         float c = RoundToFloat(double(lp.Intensity) - double(dist) * lp.Falloff);
                         if (!(c >= 0)) c = 0;
@@ -137,13 +173,12 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
                         if (shadows && c > 0) {
                             int seen = 0, cast = 0;
                             if (softLights) {
-                                for (int m = s % groups; m < kSetSize; m += groups, ++cast) {
-                                    const Vec3f point = LightPoint(L, settings.LightRadius, m);
-                                    if (InFrontOfSurface(frame, p1, point) &&
-                                        !scene->Occluded(rayOrigin(), point, where.Mesh,
-                                                         where.Triangle))
+                                const Vec3f* point = &points[u * kSetSize];
+                                const uint8_t* inFront = &pointInFront[u * kSetSize];
+                                for (int m = s % groups; m < kSetSize; m += groups, ++cast)
+                                    if (inFront[m] && !scene->Occluded(rayOrigin(), point[m],
+                                                                       where.Mesh, where.Triangle))
                                         ++seen;
-                                }
                             } else {
                                 cast = 1;
                                 seen = scene->Occluded(rayOrigin(), L, where.Mesh, where.Triangle)
@@ -164,6 +199,7 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
             t[0] = t[1] = t[2] = b;
         }
     }
+    FillUnshownTexels(img, shown);
 }
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/Round.h"
+#include "lighting/LightmapLayout.h"
 
 namespace vx {
 
@@ -111,8 +112,8 @@ double SurfaceOffset(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, float te
     return std::max(texel / 64.0, extent * 0x1p-17);
 }
 
-RayStarts RayStartsOf(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Frame& frame,
-                      const Vec3f& q, double offset) {
+StartRegion StartRegionOf(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Frame& frame,
+                          double offset) {
     const Vec3d a = D(p1), b = D(p2), c = D(p3);
     const Vec3d centroid = Mul(Add(Add(a, b), c), 1.0 / 3.0);
     // Shrink towards the centroid so that every edge moves about Offset in:
@@ -130,20 +131,76 @@ RayStarts RayStartsOf(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const F
     const Vec3d a2 = Add(centroid, Mul(Sub(a, centroid), keep));
     const Vec3d b2 = Add(centroid, Mul(Sub(b, centroid), keep));
     const Vec3d c2 = Add(centroid, Mul(Sub(c, centroid), keep));
-    const Vec3d onPlane = Sub(D(q), Mul(frame.N, Dot(frame.N, Sub(D(q), a))));
+    return {a2, b2, c2, a, frame.N, offset};
+}
+
+RayStarts RayStartsOf(const StartRegion& r, const Vec3f& q) {
+    const Vec3d onPlane = Sub(D(q), Mul(r.N, Dot(r.N, Sub(D(q), r.P))));
     bool interior = false;
-    const Vec3d inside = ClosestPointInTriangle(onPlane, a2, b2, c2, interior);
+    const Vec3d inside = ClosestPointInTriangle(onPlane, r.A, r.B, r.C, interior);
     RayStarts starts;
-    starts.Inside = F(Add(inside, Mul(frame.N, offset)));
-    starts.Lifted = F(Add(onPlane, Mul(frame.N, offset)));
+    starts.Inside = F(Add(inside, Mul(r.N, r.Offset)));
+    starts.Lifted = F(Add(onPlane, Mul(r.N, r.Offset)));
     starts.Outside = !interior;
     return starts;
 }
 
-Vec3f OcclusionRayEnd(const Vec3f& origin, const Frame& frame, int k) {
+Vec3d OcclusionDirection(const Frame& frame, int k) {
     const Vec3d& d = HemisphereDirections()[k];
-    const Vec3d dir = Add(Add(Mul(frame.T, d.X), Mul(frame.B, d.Y)), Mul(frame.N, d.Z));
-    return F(Add(D(origin), Mul(dir, kOcclusionReach)));
+    return Add(Add(Mul(frame.T, d.X), Mul(frame.B, d.Y)), Mul(frame.N, d.Z));
+}
+
+Vec3f OcclusionRayEnd(const Vec3f& origin, const Vec3d& direction) {
+    return F(Add(D(origin), Mul(direction, kOcclusionReach)));
+}
+
+bool TexelShown(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& q,
+                float texelSize) {
+    bool interior = false;
+    const Vec3d c = ClosestPointInTriangle(D(q), D(p1), D(p2), D(p3), interior);
+    const Vec3d d = Sub(D(q), c);
+    const double reach = kMargin * double(texelSize);
+    return Dot(d, d) <= reach * reach;
+}
+
+void FillUnshownTexels(LightmapImage& image, const std::vector<uint8_t>& shown) {
+    const std::size_t W = image.Width, H = image.Height;
+    std::vector<long> rowWith(H, -1);  // per row, a row that has shown texels
+    for (std::size_t y = 0; y < H; ++y) {
+        const uint8_t* row = &shown[y * W];
+        std::size_t first = W, last = 0;
+        for (std::size_t x = 0; x < W; ++x)
+            if (row[x]) {
+                if (first == W) first = x;
+                last = x;
+            }
+        if (first == W) continue;
+        rowWith[y] = long(y);
+        uint8_t* t = &image.Texels[y * W * 3];
+        for (std::size_t x = 0; x < W; ++x) {
+            if (row[x]) continue;
+            std::size_t pick = first;
+            if (x > last) {
+                pick = last;
+            } else if (x > first) {  // a gap inside the run: the nearer end, ties to the left
+                std::size_t l = x, r = x;
+                while (!row[l]) --l;
+                while (!row[r]) ++r;
+                pick = x - l <= r - x ? l : r;
+            }
+            for (int k = 0; k < 3; ++k) t[x * 3 + k] = t[pick * 3 + k];
+        }
+    }
+    for (std::size_t y = 0; y < H; ++y) {
+        if (rowWith[y] >= 0) continue;
+        long best = -1;
+        for (std::size_t d = 1; d < H && best < 0; ++d) {
+            if (y >= d && rowWith[y - d] == long(y - d)) best = long(y - d);
+            else if (y + d < H && rowWith[y + d] == long(y + d)) best = long(y + d);
+        }
+        if (best >= 0)
+            std::copy_n(&image.Texels[std::size_t(best) * W * 3], W * 3, &image.Texels[y * W * 3]);
+    }
 }
 
 bool InFrontOfSurface(const Frame& frame, const Vec3f& p1, const Vec3f& p) {

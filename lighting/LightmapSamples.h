@@ -22,6 +22,14 @@
 // quickly (at a shadow's edge, in a corner's occlusion). Plain settings
 // never come here: they keep the plain bake.
 //
+// Texels shown. Only the texels that drawing can read are lit this way: those
+// whose point lies within kMargin texels (kMargin * texelSize world units) of
+// the triangle. Each other texel takes the value of the nearest shown texel
+// in its row, and a row without any takes the nearest row that has some
+// (FillUnshownTexels): the image's padding repeats the edge, so that the
+// smaller mipmaps blend in nothing the triangle does not show. An image
+// with no shown texel at all (a triangle without area) is lit everywhere.
+//
 // Sets shared out. A texel's samples share the 16 light points and the 16
 // occlusion directions: sample s uses the members k with k % G == s % G,
 // where G = SetGroups(N * N). One sample uses all 16; four use 4 each; so a
@@ -29,7 +37,10 @@
 #include <array>
 #include <cstdint>
 
+#include <vector>
+
 #include "geometry/Types.h"
+#include "lighting/Lightmap.h"
 
 namespace vx {
 
@@ -92,12 +103,34 @@ struct RayStarts {
     Vec3f Lifted;
     bool Outside = false;
 };
-RayStarts RayStartsOf(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Frame& frame,
-                      const Vec3f& q, double offset);
+// What RayStartsOf needs of the triangle: its shrunk corners, a point of
+// its plane, the normal and the offset.
+struct StartRegion {
+    Vec3d A, B, C, P, N;
+    double Offset = 0;
+};
+StartRegion StartRegionOf(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Frame& frame,
+                          double offset);
+RayStarts RayStartsOf(const StartRegion& region, const Vec3f& q);
 
-// The end of occlusion ray k from Origin: Origin + kOcclusionReach times
-// HemisphereDirections()[k] in the frame, rounded to float.
-Vec3f OcclusionRayEnd(const Vec3f& origin, const Frame& frame, int k);
+// Occlusion direction k in the world: HemisphereDirections()[k] in the
+// frame (T * x + B * y + N * z).
+Vec3d OcclusionDirection(const Frame& frame, int k);
+// The end of the occlusion ray from Origin along Direction:
+// Origin + kOcclusionReach * Direction, rounded to float.
+Vec3f OcclusionRayEnd(const Vec3f& origin, const Vec3d& direction);
+
+// Whether texel point Q lies within kMargin texels of the triangle: its
+// squared distance from the triangle, in double, is at most
+// (kMargin * texelSize)^2.
+bool TexelShown(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& q,
+                float texelSize);
+
+// Gives every texel whose Shown entry is 0 the value of the nearest texel in
+// its row whose entry is 1 (the shown texels of a row are one run; ties go
+// to the left), then every row without shown texels the nearest row with
+// some (ties to the earlier row). Shown holds Width * Height entries, row 0 first.
+void FillUnshownTexels(LightmapImage& image, const std::vector<uint8_t>& shown);
 
 // Whether P lies strictly on the side of the triangle's plane that its
 // normal points to: Dot(N, P - p1) > 0 in double. A point on a light that is

@@ -1,5 +1,6 @@
 // The straightforward lightmap baker: texel by texel, light by light, as
 // plainly as the lighting is defined.
+#include <algorithm>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -95,8 +96,22 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
 
     const std::size_t W = img.Width, H = img.Height;
     img.Texels.assign(W * H * 3, 0);
+    std::vector<uint8_t> shown(W * H, 0);
     for (std::size_t x = 0; x < W; ++x) {
         for (std::size_t y = 0; y < H; ++y) {
+            const float u = RoundToFloat((double(x) - kMargin) / lay.Base);
+            const float v = RoundToFloat((double(y) - kMargin) / lay.Hgt);
+            const Vec3f Q{RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
+                          RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
+                          RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
+            shown[y * W + x] = TexelShown(P1, P2, P3, Q, TexelSize);
+        }
+    }
+    if (std::find(shown.begin(), shown.end(), 1) == shown.end()) shown.assign(W * H, 1);
+
+    for (std::size_t x = 0; x < W; ++x) {
+        for (std::size_t y = 0; y < H; ++y) {
+            if (!shown[y * W + x]) continue;
             double sum = 0;
             for (int j = 0; j < N; ++j) {
                 for (int i = 0; i < N; ++i) {
@@ -111,7 +126,8 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
                         RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
                     Vec3f origin = Q;
                     if (frame.Valid && Settings.CastsRays()) {
-                        const RayStarts starts = RayStartsOf(P1, P2, P3, frame, Q, offset);
+                        const RayStarts starts =
+                            RayStartsOf(StartRegionOf(P1, P2, P3, frame, offset), Q);
                         origin = starts.Outside && blocked(starts.Inside, starts.Lifted)
                                      ? starts.Inside
                                      : starts.Lifted;
@@ -121,7 +137,8 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
                     if (Settings.AmbientOcclusion && frame.Valid) {
                         int escaped = 0, cast = 0;
                         for (int k = s % Groups; k < kSetSize; k += Groups, ++cast)
-                            if (!blocked(origin, OcclusionRayEnd(origin, frame, k))) ++escaped;
+                            if (!blocked(origin, OcclusionRayEnd(origin, OcclusionDirection(frame, k))))
+                                ++escaped;
                         Ambient = RoundToFloat(kAmbient * escaped / cast);
                     }
 
@@ -162,6 +179,7 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
             t[0] = t[1] = t[2] = b;
         }
     }
+    FillUnshownTexels(img, shown);
     return img;
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "geometry/Round.h"
+#include "lighting/LightmapLayout.h"
 #include "lighting/LightmapLimits.h"
+#include "lighting/LightmapSamples.h"
 #include "lighting/LightmapLit.h"
 #include "lighting/MeshLightmaps.h"
 #include "lighting/RayScene.h"
@@ -126,10 +129,44 @@ TEST(LitBake, FastMatchesStraightforwardOnRandomTriangles) {
     }
 }
 
+// The texels of a lit image that drawing reads (within the margin of the
+// triangle); the others repeat the nearest of them.
+std::vector<uint8_t> ShownTexels(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3,
+                                 float texelSize) {
+    const lightmap::Layout lay = lightmap::PlanLayout(p1, p2, p3, texelSize);
+    std::vector<uint8_t> shown;
+    for (int y = 0; y < lay.Height; ++y)
+        for (int x = 0; x < lay.Width; ++x) {
+            const float u = RoundToFloat((double(x) - lightmap::kMargin) / lay.Base);
+            const float v = RoundToFloat((double(y) - lightmap::kMargin) / lay.Hgt);
+            const Vec3f q{RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
+                          RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
+                          RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
+            shown.push_back(lightmap::TexelShown(p1, p2, p3, q, texelSize));
+        }
+    return shown;
+}
+
+// Equal on the shown texels.
+::testing::AssertionResult SameWhereShown(const LightmapImage& want, const LightmapImage& got,
+                                          const std::vector<uint8_t>& shown) {
+    if (want.Width != got.Width || want.Height != got.Height || shown.size() != std::size_t(want.Width) * want.Height)
+        return ::testing::AssertionFailure() << "sizes differ";
+    const std::size_t W = want.Width;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] && want.Texels[i * 3] != got.Texels[i * 3])
+            return ::testing::AssertionFailure() << "shown texel (" << i % W << ", " << i / W
+                                                 << ") is " << int(got.Texels[i * 3]) << ", want "
+                                                 << int(want.Texels[i * 3]);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Settings that ask for nothing beyond the plain bake give its images, with
 // or without a scene; so do shadows where nothing stands between a surface
-// and its lights: a floor of many coplanar triangles, lit from above (no
-// acne, no seams), point lights and small spheres alike.
+// and its lights, on every texel that drawing reads: a floor of many
+// coplanar triangles, lit from above (no acne, no seams), point lights and
+// small spheres alike.
 TEST(LitBake, PlainWhereNothingChanges) {
     std::vector<Vec3f> grid;
     std::vector<test::Tri> faces;
@@ -144,13 +181,17 @@ TEST(LitBake, PlainWhereNothingChanges) {
     const Mesh floor = MakeMesh(grid, faces);
     const RayScene scene({floor});
     const LightList lights = MakeLights({{{10, 5, 30}, 250, 2}, {{-40, 30, 12}, 200, 1}});
-    const SettingsCase plainCases[] = {
-        {"ExplicitDefaults", {false, 1, 0, false}},
-        {"RadiusWithoutShadows", {false, 1, 7, false}},
-        {"ShadowsWithNothingInTheWay", {true, 1, 0, false}},
-        {"SoftShadowsWithNothingInTheWay", {true, 1, 3, false}},
+    const struct {
+        const char* Name;
+        LightingSettings Settings;
+        bool EveryTexel;  // else the shown ones
+    } plainCases[] = {
+        {"ExplicitDefaults", {false, 1, 0, false}, true},
+        {"RadiusWithoutShadows", {false, 1, 7, false}, true},
+        {"ShadowsWithNothingInTheWay", {true, 1, 0, false}, false},
+        {"SoftShadowsWithNothingInTheWay", {true, 1, 3, false}, false},
     };
-    for (const SettingsCase& c : plainCases) {
+    for (const auto& c : plainCases) {
         for (int32_t t = 0; t < floor.TriangleCount; ++t) {
             const TriangleIndices& f = floor.Faces[t];
             const Vec3f &p1 = floor.Vertices[f[0]], &p2 = floor.Vertices[f[1]],
@@ -159,8 +200,38 @@ TEST(LitBake, PlainWhereNothingChanges) {
             LightmapImage got;
             BakeLightmapImageLit(got, lights, p1, p2, p3, floor.FaceNormals[t], 4, c.Settings,
                                  {&scene, 0, t});
-            EXPECT_TRUE(SameImage(want, got)) << c.Name << ", triangle " << t;
+            if (c.EveryTexel)
+                EXPECT_TRUE(SameImage(want, got)) << c.Name << ", triangle " << t;
+            else
+                EXPECT_TRUE(SameWhereShown(want, got, ShownTexels(p1, p2, p3, 4)))
+                    << c.Name << ", triangle " << t;
         }
+    }
+}
+
+// The texels that drawing does not read repeat the nearest shown texel of
+// their row, or the nearest row with shown texels.
+TEST(LitBake, UnshownTexelsRepeatTheEdge) {
+    LightmapImage image;
+    image.Width = 4;
+    image.Height = 4;
+    const uint8_t values[16] = {0, 0, 0, 0,  //
+                                0, 90, 0, 70,  //
+                                0, 0, 0, 0,  //
+                                50, 60, 0, 0};
+    const std::vector<uint8_t> shown = {0, 0, 0, 0,  //
+                                        0, 1, 0, 1,  //
+                                        0, 0, 0, 0,  //
+                                        1, 1, 0, 0};
+    for (uint8_t v : values) image.Texels.insert(image.Texels.end(), {v, v, v});
+    lightmap::FillUnshownTexels(image, shown);
+    const uint8_t want[16] = {90, 90, 90, 70,  // as row 1, the nearest above or below (the earlier)
+                              90, 90, 90, 70,  // left of the run: its first; a gap: the left end on a tie
+                              90, 90, 90, 70,  //
+                              50, 60, 60, 60};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(image.Texels[i * 3], want[i]) << "texel " << i;
+        EXPECT_EQ(image.Texels[i * 3 + 2], want[i]) << "texel " << i;
     }
 }
 
