@@ -122,6 +122,13 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
             }
     }
     const StartRegion region = StartRegionOf(p1, p2, p3, frame, offset);
+    // The blocker of the last ray of each kind (start, occlusion direction,
+    // light or light point), tried first by the next one of that kind.
+    thread_local std::vector<uint32_t> lightHints;
+    lightHints.assign(used.size() * kSetSize, RayScene::kNoHint);
+    uint32_t startHint = RayScene::kNoHint;
+    uint32_t occlusionHints[kSetSize];
+    std::fill(occlusionHints, occlusionHints + kSetSize, RayScene::kNoHint);
     Vec3d directions[kSetSize];
     if (occlusion)
         for (int k = 0; k < kSetSize; ++k) directions[k] = OcclusionDirection(frame, k);
@@ -142,8 +149,9 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
                     auto rayOrigin = [&]() -> const Vec3f& {
                         if (!haveOrigin) {
                             const RayStarts starts = RayStartsOf(region, q);
-                            origin = !starts.Outside || !scene->Occluded(starts.Inside, starts.Lifted,
-                                                                         where.Mesh, where.Triangle)
+                            origin = !starts.Outside || !scene->Occluded(starts.Inside, starts.Probe,
+                                                                         where.Mesh, where.Triangle,
+                                                                         startHint)
                                          ? starts.Lifted
                                          : starts.Inside;
                             haveOrigin = true;
@@ -157,7 +165,7 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
                         const Vec3f& o = rayOrigin();
                         for (int k = s % groups; k < kSetSize; k += groups, ++cast)
                             if (!scene->Occluded(o, OcclusionRayEnd(o, directions[k]), where.Mesh,
-                                                 where.Triangle))
+                                                 where.Triangle, occlusionHints[k]))
                                 ++escaped;
                         ambient = RoundToFloat(kAmbient * escaped / cast);
                     }
@@ -176,12 +184,14 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
                                 const Vec3f* point = &points[u * kSetSize];
                                 const uint8_t* inFront = &pointInFront[u * kSetSize];
                                 for (int m = s % groups; m < kSetSize; m += groups, ++cast)
-                                    if (inFront[m] && !scene->Occluded(rayOrigin(), point[m],
-                                                                       where.Mesh, where.Triangle))
+                                    if (inFront[m] &&
+                                        !scene->Occluded(rayOrigin(), point[m], where.Mesh,
+                                                         where.Triangle, lightHints[u * kSetSize + m]))
                                         ++seen;
                             } else {
                                 cast = 1;
-                                seen = scene->Occluded(rayOrigin(), L, where.Mesh, where.Triangle)
+                                seen = scene->Occluded(rayOrigin(), L, where.Mesh, where.Triangle,
+                                                       lightHints[u * kSetSize])
                                            ? 0
                                            : 1;
                             }

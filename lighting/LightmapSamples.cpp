@@ -142,6 +142,14 @@ RayStarts RayStartsOf(const StartRegion& r, const Vec3f& q) {
     starts.Inside = F(Add(inside, Mul(r.N, r.Offset)));
     starts.Lifted = F(Add(onPlane, Mul(r.N, r.Offset)));
     starts.Outside = !interior;
+    if (interior) {
+        starts.Probe = starts.Lifted;
+    } else {
+        const Vec3d out = Sub(onPlane, inside);
+        const double length = std::sqrt(Dot(out, out));
+        starts.Probe = F(Add(Add(onPlane, Mul(r.N, r.Offset)),
+                             length > 0 ? Mul(out, r.Offset / length) : Vec3d{}));
+    }
     return starts;
 }
 

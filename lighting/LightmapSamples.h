@@ -15,12 +15,13 @@
 // points that it sees (rounded to float; all seen leaves it as it is). The
 // texel is the mean of its samples' values in double, rounded toward zero.
 //
-// The samples spread over the texel's square, whose centre is where the
-// image shows the texel; the plain bake computes a texel at its corner
-// point, half a texel off, which puts a faint seam between coplanar
-// triangles whose images lie differently wherever the light changes
-// quickly (at a shadow's edge, in a corner's occlusion). Plain settings
-// never come here: they keep the plain bake.
+// One sample lies at the texel's point, as in the plain bake, so that
+// shadows with nothing in the way leave the plain image. Several spread over
+// the square from that point to the next texel's, which is where the image
+// shows the texel: the plain point lies half a texel off, which puts a faint
+// seam between coplanar triangles whose images lie differently wherever the
+// light changes quickly (at a shadow's edge, in a corner's occlusion); the
+// spread samples take it away.
 //
 // Texels shown. Only the texels that drawing can read are lit this way: those
 // whose point lies within kMargin texels (kMargin * texelSize world units) of
@@ -53,8 +54,9 @@ struct Vec3d {
     double X = 0, Y = 0, Z = 0;
 };
 
-// Offset of sample i of n along one side of the texel from its corner
-// point, in texels: (i + 1/2) / n (1/2, the centre, for one sample).
+// Offset of sample i of n along one side of the texel from its point, in
+// texels: 0 for one sample (the plain bake's point), (i + 1/2) / n for
+// several (spread over the texel's square).
 double SampleOffset(int i, int n);
 
 // The number of groups the sets are shared among: the largest power of two
@@ -88,19 +90,22 @@ double SurfaceOffset(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, float te
 // Where the rays of the sample at Q may start. Inside: Q's closest point in
 // the triangle shrunk towards its centroid so that its edges lie about
 // Offset inside, moved Offset along the frame's normal. Lifted: Q itself
-// moved Offset along the normal. Outside: Q lies beyond the shrunk
-// triangle (a margin texel, or within Offset of an edge). Both rounded to
-// float; in double throughout.
+// moved Offset along the normal. Probe: Lifted moved on by Offset, away
+// from Inside. Outside: Q lies beyond the shrunk triangle (a margin texel,
+// or within Offset of an edge). All rounded to float; in double throughout.
 //
 // The sample starts its rays from Lifted when it is inside, or when the
-// segment Inside -> Lifted meets no other triangle (the surface goes on
+// segment Inside -> Probe meets no other triangle (the surface goes on
 // past the edge, as on a floor of several triangles: the margin texels then
 // see what the neighbour's own texels there see, and no seam shows);
 // otherwise from Inside (a wall stands on the edge: the margin texel must
-// not see through it).
+// not see through it). The probe reaches past Lifted so that a wall whose
+// plane Lifted lies on (a point exactly on the edge at a wall's foot) still
+// counts: a segment that ends on a surface is not blocked by it.
 struct RayStarts {
     Vec3f Inside;
     Vec3f Lifted;
+    Vec3f Probe;
     bool Outside = false;
 };
 // What RayStartsOf needs of the triangle: its shrunk corners, a point of

@@ -350,7 +350,7 @@ bool RayScene::OccludedScan(const Vec3f& origin, const Vec3f& end, int32_t ignor
     raywalk::Query q;
     for (int k = 0; k < 3; ++k) q.O[k] = o[k], q.E[k] = e[k], q.D[k] = d[k];
     q.Ignore = IgnoredId(ignoreMesh, ignoreTriangle);
-    return raywalk::TestLeaf(tris_.data(), 0, uint32_t(tris_.size()), q);
+    return raywalk::TestLeaf(tris_.data(), 0, uint32_t(tris_.size()), q) != raywalk::kNone;
 }
 
 namespace {
@@ -404,6 +404,12 @@ void RayScene::UseBaselineWalk(bool on) { baselineWalk.store(on, std::memory_ord
 
 bool RayScene::Occluded(const Vec3f& origin, const Vec3f& end, int32_t ignoreMesh,
                         int32_t ignoreTriangle) const {
+    uint32_t hint = kNoHint;
+    return Occluded(origin, end, ignoreMesh, ignoreTriangle, hint);
+}
+
+bool RayScene::Occluded(const Vec3f& origin, const Vec3f& end, int32_t ignoreMesh,
+                        int32_t ignoreTriangle, uint32_t& hint) const {
     if (!Finite(origin) || !Finite(end) || nodes_.empty()) return false;
     raywalk::Query q;
     q.Ignore = IgnoredId(ignoreMesh, ignoreTriangle);
@@ -416,6 +422,12 @@ bool RayScene::Occluded(const Vec3f& origin, const Vec3f& end, int32_t ignoreMes
         q.D[k] = q.E[k] - q.O[k];
         scale = std::max({scale, std::fabs(of[k]), std::fabs(ef[k])});
     }
+    // The triangle that blocked the caller's previous segment first: a
+    // neighbouring segment is often blocked by it too, and one triangle that
+    // blocks settles the answer.
+    if (hint < tris_.size() && tris_[hint].Id != q.Ignore &&
+        raywalk::Blocks(tris_[hint], q.O, q.E, q.D))
+        return true;
     const float pad = scale * kPadScale;
     // Per axis: the reciprocal direction, the starts of the near and far
     // planes (grown by Pad) and where in a node the near and far planes lie.
@@ -429,8 +441,11 @@ bool RayScene::Occluded(const Vec3f& origin, const Vec3f& end, int32_t ignoreMes
         q.NearAt[k] = rising ? lo : hi;
         q.FarAt[k] = rising ? hi : lo;
     }
-    if (WalkAvx2Here()) return raywalk::WalkAvx2(nodes_.data(), tris_.data(), q);
-    return raywalk::Walk(nodes_.data(), tris_.data(), q, SseBoxes(q));
+    const uint32_t hit = WalkAvx2Here() ? raywalk::WalkAvx2(nodes_.data(), tris_.data(), q)
+                                        : raywalk::Walk(nodes_.data(), tris_.data(), q, SseBoxes(q));
+    if (hit == raywalk::kNone) return false;
+    hint = hit;
+    return true;
 }
 
 }  // namespace vx

@@ -65,6 +65,15 @@ public:
     // several threads at once.
     bool Occluded(const Vec3f& origin, const Vec3f& end, int32_t ignoreMesh = -1,
                   int32_t ignoreTriangle = -1) const;
+    // The same answer, tested first against the triangle Hint names (an
+    // index into the tree's triangles, from an earlier call that found a
+    // block; kNoHint or any other value: none). When the segment is blocked
+    // by another triangle, Hint becomes that triangle's index. A caller
+    // that keeps one hint per run of similar segments (neighbouring samples
+    // towards one light) skips most walks through blocked space.
+    static constexpr uint32_t kNoHint = 0xFFFFFFFFu;
+    bool Occluded(const Vec3f& origin, const Vec3f& end, int32_t ignoreMesh,
+                  int32_t ignoreTriangle, uint32_t& hint) const;
     // The same answer from a test of every triangle (tests and benchmarks).
     bool OccludedScan(const Vec3f& origin, const Vec3f& end, int32_t ignoreMesh = -1,
                       int32_t ignoreTriangle = -1) const;

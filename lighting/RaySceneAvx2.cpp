@@ -46,13 +46,13 @@ struct Avx2Boxes {
 
 }  // namespace
 
-bool WalkAvx2(const RayScene::Node* nodes, const RayScene::Triangle* tris, const Query& q) {
+uint32_t WalkAvx2(const RayScene::Node* nodes, const RayScene::Triangle* tris, const Query& q) {
     return Walk(nodes, tris, q, Avx2Boxes(q));
 }
 
 bool HaveWalkAvx2() { return __builtin_cpu_supports("avx2"); }
 #else
-bool WalkAvx2(const RayScene::Node*, const RayScene::Triangle*, const Query&) { return false; }
+uint32_t WalkAvx2(const RayScene::Node*, const RayScene::Triangle*, const Query&) { return kNone; }
 bool HaveWalkAvx2() { return false; }
 #endif
 

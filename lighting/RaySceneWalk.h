@@ -47,22 +47,26 @@ static inline bool Blocks(const RayScene::Triangle& t, const double* o, const do
     return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
 }
 
-static inline bool TestLeaf(const RayScene::Triangle* tris, uint32_t first, uint32_t count,
-                            const Query& q) {
+// No triangle: what the tests below return when nothing blocks.
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// The first of tris[first .. first + count) that blocks, or kNone.
+static inline uint32_t TestLeaf(const RayScene::Triangle* tris, uint32_t first, uint32_t count,
+                                const Query& q) {
     for (uint32_t i = first; i < first + count; ++i) {
         const RayScene::Triangle& t = tris[i];
-        if (t.Id != q.Ignore && Blocks(t, q.O, q.E, q.D)) return true;
+        if (t.Id != q.Ignore && Blocks(t, q.O, q.E, q.D)) return i;
     }
-    return false;
+    return kNone;
 }
 
-// The walk: Boxes(node) gives the mask of the node's children whose grown
+// The walk, giving the blocking triangle's index or kNone: Boxes(node) gives the mask of the node's children whose grown
 // box the segment meets. Children are visited in slot order, last first: on
 // the shadow rays of the benchmark, sorting them by where the segment enters
 // was slower (nearest first by a third on the stress level). The answer does
 // not depend on the order, only the time does.
 template <class BoxTest>
-static inline bool Walk(const RayScene::Node* nodes, const RayScene::Triangle* tris,
+static inline uint32_t Walk(const RayScene::Node* nodes, const RayScene::Triangle* tris,
                         const Query& q, const BoxTest& boxes) {
     int32_t stack[kStackSize];
     int top = 0;
@@ -70,15 +74,16 @@ static inline bool Walk(const RayScene::Node* nodes, const RayScene::Triangle* t
     for (;;) {
         if (link < 0) {
             const uint32_t leaf = uint32_t(~link);
-            if (TestLeaf(tris, leaf >> 3, leaf & 7u, q)) return true;
-            if (top == 0) return false;
+            const uint32_t hit = TestLeaf(tris, leaf >> 3, leaf & 7u, q);
+            if (hit != kNone) return hit;
+            if (top == 0) return kNone;
             link = stack[--top];
             continue;
         }
         const RayScene::Node* node = nodes + link;
         unsigned mask = boxes(reinterpret_cast<const char*>(node));
         if (mask == 0) {
-            if (top == 0) return false;
+            if (top == 0) return kNone;
             link = stack[--top];
             continue;
         }
@@ -93,7 +98,7 @@ static inline bool Walk(const RayScene::Node* nodes, const RayScene::Triangle* t
 }
 
 // The AVX2 walk (RaySceneAvx2.cpp); only called where the processor has it.
-bool WalkAvx2(const RayScene::Node* nodes, const RayScene::Triangle* tris, const Query& q);
+uint32_t WalkAvx2(const RayScene::Node* nodes, const RayScene::Triangle* tris, const Query& q);
 bool HaveWalkAvx2();
 
 }  // namespace raywalk

@@ -128,7 +128,7 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
                     if (frame.Valid && Settings.CastsRays()) {
                         const RayStarts starts =
                             RayStartsOf(StartRegionOf(P1, P2, P3, frame, offset), Q);
-                        origin = starts.Outside && blocked(starts.Inside, starts.Lifted)
+                        origin = starts.Outside && blocked(starts.Inside, starts.Probe)
                                      ? starts.Inside
                                      : starts.Lifted;
                     }
