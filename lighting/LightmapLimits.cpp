@@ -1,10 +1,12 @@
 #include "lighting/LightmapLimits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "platform/base/error.h"
+#include "lighting/LightmapFast.h"
 #include "lighting/LightmapLayout.h"
 #include "lighting/LightmapSamples.h"
 #include "lighting/Lights.h"
@@ -40,14 +42,44 @@ void CheckLightingSettings(const LightingSettings& settings) {
                       " (a light radius of 0 or more world units)");
 }
 
-double LightmapWorkPerTexel(const LightingSettings& settings, double lightCount) {
-    if (settings.IsPlain()) return lightCount;
+double LightmapWorkPerTexel(const LightingSettings& settings, double lightsInReach) {
+    if (settings.IsPlain()) return lightsInReach;
     const int samples = settings.SamplesPerSide * settings.SamplesPerSide;
     const double share = double(lightmap::kSetSize / lightmap::SetGroups(samples));
     const double shadowRays = !settings.Shadows ? 0 : settings.LightRadius > 0 ? share : 1;
     const double occlusionRays = settings.AmbientOcclusion ? share : 0;
-    return samples * (lightCount * (1 + shadowRays) + occlusionRays);
+    return samples * (lightsInReach * (1 + kRayWork * shadowRays) + kRayWork * occlusionRays);
 }
+
+namespace {
+
+// The lights in front of the triangle that may reach a point within a few
+// texels of it (the baker's own tests, on the triangle's box grown by the
+// margin and a texel).
+double LightsInReach(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& normal,
+                     float texelSize, const LightList& lights) {
+    lightmap::PointBounds box;
+    const double grow = (lightmap::kMargin + 1) * std::fabs(double(texelSize));
+    const float corner[3][3] = {{p1.X, p2.X, p3.X}, {p1.Y, p2.Y, p3.Y}, {p1.Z, p2.Z, p3.Z}};
+    for (int k = 0; k < 3; ++k) {
+        const float* c = corner[k];
+        box.Lo[k] = float(std::min({c[0], c[1], c[2]}) - grow);
+        box.Hi[k] = float(std::max({c[0], c[1], c[2]}) + grow);
+        box.Valid = box.Valid && std::isfinite(box.Lo[k]) && std::isfinite(box.Hi[k]);
+    }
+    double count = 0;
+    const std::size_t usable = lightmap::UsableLights(lights);
+    for (std::size_t j = 0; j < usable; ++j) {
+        const Vec3f& l = lights.Positions[j];
+        const LightParams& lp = lights.Params[j];
+        if (lightmap::LightInFront(p1, normal, l) &&
+            !lightmap::OutOfReach(box, l, lp.Intensity, lp.Falloff))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
 
 void CheckLightmapLimits(const Level& scene, const LightList& lights, float texelSize,
                          int32_t maxSide, std::size_t limitBytes, double maxWork,
@@ -55,12 +87,20 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
     CheckLightingSettings(lighting);
     const std::string density = " (SET_KSJL " + Real(texelSize) + " world units a texel)";
     double texels = 0;
+    double litWork = 0;
     for (std::size_t m = 0; m < scene.Meshes.size() && m < scene.MeshCount; ++m) {
         const Mesh& mesh = scene.Meshes[m];
         for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
             const TriangleIndices& f = mesh.Faces[t];
             const lightmap::Layout lay = lightmap::PlanLayout(
                 mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]], texelSize);
+            if (!lighting.IsPlain())
+                litWork += double(lay.Width) * lay.Height *
+                           LightmapWorkPerTexel(lighting, LightsInReach(mesh.Vertices[f[0]],
+                                                                        mesh.Vertices[f[1]],
+                                                                        mesh.Vertices[f[2]],
+                                                                        mesh.FaceNormals[t],
+                                                                        texelSize, lights));
             if (maxSide > 0 && (lay.Width > maxSide || lay.Height > maxSide))
                 throw VxError("Lightmap too large for OpenGL: triangle " + std::to_string(t + 1) +
                               " of mesh " + std::to_string(m + 1) + " needs " +
@@ -82,12 +122,14 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
                           density);
         return;
     }
-    const double perTexel = LightmapWorkPerTexel(lighting, lightCount);
-    if (texels * perTexel > maxWork)
-        throw VxError("Lightmaps too slow to bake: " + Texels(texels) + " texels times " +
-                      Texels(perTexel) + " light and ray tests a texel (" + Texels(lightCount) +
-                      " lights; SET_SMPL, ENB_SHDW, SET_LRAD, ENB_AOCC) is more than " +
-                      Texels(maxWork) + density);
+    if (litWork > maxWork)
+        throw VxError("Lightmaps too slow to bake: " + Texels(texels) + " texels lit with " +
+                      "ENB_SHDW " + std::to_string(int(lighting.Shadows)) + ", SET_SMPL " +
+                      std::to_string(lighting.SamplesPerSide) + ", SET_LRAD " +
+                      Real(lighting.LightRadius) + ", ENB_AOCC " +
+                      std::to_string(int(lighting.AmbientOcclusion)) + " take " +
+                      Texels(litWork) + " units of work, more than " + Texels(maxWork) +
+                      density);
 }
 
 }  // namespace vx

@@ -74,7 +74,7 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
                                                   const Vec3f& P2, const Vec3f& P3,
                                                   const Vec3f& Normal, float TexelSize,
                                                   const LightingSettings& Settings,
-                                                  const LitTriangle& Where) {
+                                                  const LitTriangle& Where, RayAnswers Answers) {
     using namespace lightmap;
     const Layout lay = PlanLayout(P1, P2, P3, TexelSize);
     LightmapImage img;
@@ -91,7 +91,9 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
     // Whether the segment from the sample's ray origin to End meets another
     // triangle of the level.
     auto blocked = [&](const Vec3f& origin, const Vec3f& end) {
-        return Where.Scene->OccludedScan(origin, end, Where.Mesh, Where.Triangle);
+        return Answers == RayAnswers::Scan
+                   ? Where.Scene->OccludedScan(origin, end, Where.Mesh, Where.Triangle)
+                   : Where.Scene->Occluded(origin, end, Where.Mesh, Where.Triangle);
     };
 
     const std::size_t W = img.Width, H = img.Height;
@@ -198,7 +200,7 @@ void BakeMeshLightmapsStraightforward(const Mesh& mesh, const LightList& lights,
 void BakeMeshLightmapsStraightforward(const Mesh& mesh, int32_t meshIndex,
                                       const LightList& lights, float texelSize,
                                       const LightingSettings& settings, const RayScene* scene,
-                                      const LightmapSink& sink) {
+                                      const LightmapSink& sink, RayAnswers answers) {
     if (settings.IsPlain()) {
         BakeMeshLightmapsStraightforward(mesh, lights, texelSize, sink);
         return;
@@ -208,7 +210,8 @@ void BakeMeshLightmapsStraightforward(const Mesh& mesh, int32_t meshIndex,
         const TriangleIndices& f = mesh.Faces[i];
         const LightmapImage image = BakeLightmapImageLitStraightforward(
             lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]],
-            mesh.FaceNormals[i], texelSize, settings, LitTriangle{scene, meshIndex, int32_t(i)});
+            mesh.FaceNormals[i], texelSize, settings, LitTriangle{scene, meshIndex, int32_t(i)},
+            answers);
         if (sink) sink(static_cast<int32_t>(i), image);
     }
 }

@@ -23,15 +23,21 @@ class RayScene;
 LightmapImage BakeLightmapImage(const LightList& lights, const Vec3f& p1, const Vec3f& p2,
                                 const Vec3f& p3, const Vec3f& normal, float texelSize);
 
+// How the straightforward lit bake answers its rays: by testing every
+// triangle of the scene (RayScene::OccludedScan, the definition), or by the
+// scene's tree (RayScene::Occluded, which the ray tests show gives the same
+// answers), for whole levels, where testing every triangle would take hours.
+enum class RayAnswers { Scan, Tree };
+
 // The lit bake (lighting/LightmapSamples.h), texel by texel, sample by
-// sample, light by light, every ray tested against every triangle of the
-// scene (RayScene::OccludedScan). Where.Scene must be set when the settings
-// cast rays.
+// sample, light by light, every ray answered as Answers says. Where.Scene
+// must be set when the settings cast rays.
 LightmapImage BakeLightmapImageLitStraightforward(const LightList& lights, const Vec3f& p1,
                                                   const Vec3f& p2, const Vec3f& p3,
                                                   const Vec3f& normal, float texelSize,
                                                   const LightingSettings& settings,
-                                                  const LitTriangle& where);
+                                                  const LitTriangle& where,
+                                                  RayAnswers answers = RayAnswers::Scan);
 
 // BakeMeshLightmaps one triangle after the other with BakeLightmapImage.
 void BakeMeshLightmapsStraightforward(const Mesh& mesh, const LightList& lights, float texelSize,
@@ -40,7 +46,8 @@ void BakeMeshLightmapsStraightforward(const Mesh& mesh, const LightList& lights,
 void BakeMeshLightmapsStraightforward(const Mesh& mesh, int32_t meshIndex,
                                       const LightList& lights, float texelSize,
                                       const LightingSettings& settings, const RayScene* scene,
-                                      const LightmapSink& sink);
+                                      const LightmapSink& sink,
+                                      RayAnswers answers = RayAnswers::Scan);
 
 // Level::RemoveHiddenTriangles as a test of every ordered pair of meshes,
 // every triangle and every plane: leaves exactly the same meshes, in every

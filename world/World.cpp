@@ -117,7 +117,7 @@ void BakeLightmaps(const World& w, const LevelLightmapSink& sink, const Progress
         const float texelSize = w.Video.LightmapTexelSize;
         if (w.Paths == Implementation::Straightforward)
             BakeMeshLightmapsStraightforward(mesh, int32_t(m), w.Lights, texelSize, lighting,
-                                             rays.get(), meshSink);
+                                             rays.get(), meshSink, RayAnswers::Tree);
         else
             BakeMeshLightmaps(mesh, int32_t(m), w.Lights, texelSize, lighting, rays.get(),
                               meshSink);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "image/Bmp24.h"
+#include "config/VideoSettings.h"
 #include "lighting/LightmapLimits.h"
 #include "lighting/Lights.h"
 #include "platform/base/error.h"
@@ -247,13 +248,18 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         loaded.RemoveHiddenTriangles(HiddenTriangleRemovalOf(summary.HiddenTriangleRemoval));
         LightList lightList;
         lightList.LoadFromFile(lightsFile.string());
-        // The smallest texel size (from 8 up) whose lightmaps bake in seconds;
-        // for a level too large for that, the smallest the program takes.
+        // The smallest texel size (from 8 up) whose lightmaps bake in seconds,
+        // lit as the configuration the folder gets asks (shadows and the
+        // rest cost more work a texel); for a level too large for that, the
+        // smallest the program takes.
+        VideoSettings video;
+        LoadVideoSettings((data / "VXcfg.txt").string(), video);
         auto SmallestTexel = [&](std::size_t bytes, double work) -> std::optional<double> {
             double t = 8;
             for (int i = 0; i <= 60; ++i, t *= 1.25) {
                 try {
-                    CheckLightmapLimits(loaded, lightList, float(t), kMaxLightmapSide, bytes, work);
+                    CheckLightmapLimits(loaded, lightList, float(t), kMaxLightmapSide, bytes, work,
+                                        video.Lighting);
                     return t;
                 } catch (const VxError&) {
                 }

@@ -189,7 +189,10 @@ void WriteLevelFolder(const Level& L, const std::string& OutDir, const std::stri
     fs::create_directories(Out / "meshes");
     fs::create_directories(Out / "ScrShts");
 
-    // The start spot replaces the value of every /set_cen line.
+    // The start spot replaces the value of every /set_cen line. The lit-bake
+    // settings are written off: a stress level measures loading and drawing
+    // with the plain bake (switch them on in its VXcfg.txt to measure a lit
+    // bake).
     const int D = kStyle.Digits;
     const std::string Start = Num(L.Start.X, D) + " " + Num(L.Start.Y, D) + " " + Num(L.Start.Z, D);
     std::istringstream Lines(Config);
@@ -200,6 +203,10 @@ void WriteLevelFolder(const Level& L, const std::string& OutDir, const std::stri
         if (At != std::string::npos) {
             Line = Line.substr(0, At) + "/set_cen " + Start;
             Found = true;
+        }
+        for (const char* Off : {"/ENB_SHDW 0", "/SET_SMPL 1", "/SET_LRAD 0", "/ENB_AOCC 0"}) {
+            const std::size_t Key = Line.find(std::string(Off, 9));
+            if (Key != std::string::npos) Line = Line.substr(0, Key) + Off;
         }
         Edited << Line << '\n';
     }

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,11 +40,13 @@ void Append(std::vector<uint8_t>& out, const void* p, std::size_t n) {
     out.insert(out.end(), b, b + n);
 }
 
-WorldRun StartAndWalk(vx::Implementation paths) {
+// Lighting: the configuration's when Lighting is null.
+WorldRun StartAndWalk(vx::Implementation paths, const LightingSettings* lighting = nullptr) {
     vx::World w;
     w.Paths = paths;
     WorldRun run;
     vx::LoadConfig(w);
+    if (lighting) w.Video.Lighting = *lighting;
     vx::LoadLevel(w, nullptr, nullptr);
     vx::BakeLightmaps(
         w,
@@ -89,11 +93,14 @@ private:
     bool ok_ = false;
 };
 
+// The bundled level lit with shadows and occlusion, one sample a texel and
+// point lights (the straightforward bake of its own settings takes long).
 TEST(Implementations, FastAndStraightforwardStartupGiveTheSameWorld) {
     CurrentDir in(DataDir());
     ASSERT_TRUE(in.ok()) << DataDir();
-    const WorldRun fast = StartAndWalk(vx::Implementation::Fast);
-    const WorldRun plain = StartAndWalk(vx::Implementation::Straightforward);
+    const LightingSettings lit{true, 1, 0, true};
+    const WorldRun fast = StartAndWalk(vx::Implementation::Fast, &lit);
+    const WorldRun plain = StartAndWalk(vx::Implementation::Straightforward, &lit);
 
     EXPECT_EQ(fast.Kept, plain.Kept);
     ASSERT_EQ(fast.Maps.size(), plain.Maps.size());
@@ -107,6 +114,39 @@ TEST(Implementations, FastAndStraightforwardStartupGiveTheSameWorld) {
     const Vec3f& a = fast.Positions.front();
     const Vec3f& b = fast.Positions.back();
     EXPECT_GT(std::abs(double(a.X) - b.X) + std::abs(double(a.Y) - b.Y), 100.0);
+}
+
+// The lighting settings written out at the values that mean "off" (and with
+// none of them) bake every lightmap of the bundled level exactly as the
+// plain straightforward bake does.
+TEST(Implementations, LightingSettingsOffBakeThePlainLightmaps) {
+    test::TempDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(DataDir()))
+        std::filesystem::copy(entry.path(), dir.Path() + "/" + entry.path().filename().string(),
+                              std::filesystem::copy_options::recursive);
+    std::string config;
+    {
+        std::ifstream in(DataDir() + "/VXcfg.txt");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("/ENB_SHDW", 0) != 0 && line.rfind("/SET_SMPL", 0) != 0 &&
+                line.rfind("/SET_LRAD", 0) != 0 && line.rfind("/ENB_AOCC", 0) != 0)
+                config += line + "\n";
+    }
+    const LightingSettings plain{};
+    CurrentDir in(dir.Path());
+    ASSERT_TRUE(in.ok());
+    for (const char* lines : {"", "/ENB_SHDW 0\n/SET_SMPL 1\n/SET_LRAD 0\n/ENB_AOCC 0\n"}) {
+        SCOPED_TRACE(lines);
+        dir.Write("VXcfg.txt", config + lines);
+        vx::World w;
+        vx::LoadConfig(w);
+        EXPECT_TRUE(w.Video.Lighting.IsPlain());
+        const WorldRun fast = StartAndWalk(vx::Implementation::Fast);
+        const WorldRun reference = StartAndWalk(vx::Implementation::Straightforward, &plain);
+        ASSERT_EQ(fast.Maps.size(), reference.Maps.size());
+        for (std::size_t i = 0; i < fast.Maps.size(); ++i)
+            ASSERT_TRUE(fast.Maps[i] == reference.Maps[i]) << "lightmap " << i;
+    }
 }
 
 // LoadLevel removes hidden triangles in the mode LoadConfig read, in both

@@ -270,29 +270,34 @@ TEST(LitBake, SettingsOutOfRangeAreRefused) {
     }
 }
 
-// The work of a lit bake counts every light look and every ray; a level
+// The work of a lit bake counts every light look and every ray (a ray as
+// kRayWork looks), with the lights that can reach each triangle; a level
 // within the limit for the plain bake is refused when the lit one would
 // exceed it, naming the settings.
 TEST(LitBake, WorkCountsSamplesAndRays) {
+    const double r = kRayWork;
     EXPECT_EQ(LightmapWorkPerTexel({}, 19), 19);
-    EXPECT_EQ(LightmapWorkPerTexel({false, 1, 9, false}, 19), 19);     // radius alone: plain
-    EXPECT_EQ(LightmapWorkPerTexel({true, 1, 0, false}, 19), 38);      // one ray a light
-    EXPECT_EQ(LightmapWorkPerTexel({true, 1, 2, false}, 19), 19 * 17); // 16 points a light
-    EXPECT_EQ(LightmapWorkPerTexel({true, 2, 2, true}, 19), 4 * (19 * 5 + 4));
-    EXPECT_EQ(LightmapWorkPerTexel({false, 3, 0, true}, 2), 9 * (2 + 2));
+    EXPECT_EQ(LightmapWorkPerTexel({false, 1, 9, false}, 19), 19);           // radius alone: plain
+    EXPECT_EQ(LightmapWorkPerTexel({true, 1, 0, false}, 19), 19 * (1 + r));  // one ray a light
+    EXPECT_EQ(LightmapWorkPerTexel({true, 1, 2, false}, 19), 19 * (1 + 16 * r));
+    EXPECT_EQ(LightmapWorkPerTexel({true, 2, 2, true}, 19), 4 * (19 * (1 + 4 * r) + 4 * r));
+    EXPECT_EQ(LightmapWorkPerTexel({false, 3, 0, true}, 2), 9 * (2 + 2 * r));  // 8 groups of 2
 
+    // One 16 x 16 map; of the room's four lights three face it within reach.
     Level level = test::LevelOf({MakeMesh({{0, 0, 0}, {64, 0, 0}, {32, 24, 0}}, {{0, 1, 2}})});
-    const LightList lights = RoomLights();  // 4 lights; the map is 16 x 16 texels
+    const LightList lights = RoomLights();
     const double plainWork = 16 * 16 * 4;
     EXPECT_NO_THROW(CheckLightmapLimits(level, lights, 8, 0, kMaxLevelLightmapBytes, plainWork));
+    EXPECT_NO_THROW(CheckLightmapLimits(level, lights, 8, 0, kMaxLevelLightmapBytes,
+                                        16 * 16 * 3 * (1 + r), {true, 1, 0, false}));
     try {
         CheckLightmapLimits(level, lights, 8, 0, kMaxLevelLightmapBytes, plainWork,
                             {true, 1, 0, false});
-        ADD_FAILURE() << "shadows doubled the work past the limit";
+        ADD_FAILURE() << "shadows took the work past the limit";
     } catch (const VxError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Lightmaps too slow to bake: 256 texels times 8 light and ray tests a texel "
-                  "(4 lights; SET_SMPL, ENB_SHDW, SET_LRAD, ENB_AOCC) is more than 1024 "
+                  "Lightmaps too slow to bake: 256 texels lit with ENB_SHDW 1, SET_SMPL 1, "
+                  "SET_LRAD 0, ENB_AOCC 0 take 49920 units of work, more than 1024 "
                   "(SET_KSJL 8 world units a texel)");
     }
     EXPECT_THROW(CheckLightmapLimits(level, lights, 8, 0, kMaxLevelLightmapBytes, 1e12,
