@@ -38,12 +38,14 @@ enum class Kind { Box, RampX, RampY, Turned };
 
 // Ramps rise by 16 from their base towards +X or +Y; their slope takes plan
 // texture coordinates like the bottom. Turned crates turn by 30 degrees.
+// Shift moves the box along X and Y, TopShift raises its top (eighths, so
+// that furniture never shares a face plane with a wall or another piece).
 void AddBox(std::vector<Solid>& Out, Kind What, const std::string& Name, int X0, int Y0, int Z0,
-            int X1, int Y1, int Z1) {
+            int X1, int Y1, int Z1, double Shift = 0, double TopShift = 0) {
     Solid S;
     S.Name = Name;
-    S.Lo[0] = X0, S.Lo[1] = Y0, S.Lo[2] = Z0;
-    S.Hi[0] = X1, S.Hi[1] = Y1, S.Hi[2] = Z1;
+    S.Lo[0] = X0 + Shift, S.Lo[1] = Y0 + Shift, S.Lo[2] = Z0;
+    S.Hi[0] = X1 + Shift, S.Hi[1] = Y1 + Shift, S.Hi[2] = Z1 + TopShift;
     if (What == Kind::RampX || What == Kind::RampY) {
         S.Kind = SolidKind::Ramp;
         S.RiseAxis = What == Kind::RampX ? 0 : 1;
@@ -65,56 +67,72 @@ std::vector<Solid> Layout(int R, uint64_t Seed) {
         for (int j = 0; j < R; ++j) {
             const int X = i * kRoom, Y = j * kRoom;
             const std::string Room = "room " + std::to_string(i) + "," + std::to_string(j) + " ";
-            AddBox(Out, Kind::Box, Room + "ceiling", X, Y, kHeight, X + kRoom + kWall, Y + kRoom + kWall,
-                   kHeight + kCeiling);
+            // Solids touch and never share a face facing the same way:
+            // hidden-triangle removal counts such a face as enclosed by the
+            // other solid and drops both, leaving a hole. So each room's
+            // ceiling ends where the next room's begins (the last of a row or
+            // column closes the level); a west wall runs the room's whole
+            // depth and owns the corners, the south wall runs between it and
+            // the next room's west wall (or the east wall), and so does a
+            // north wall; lintels fill their doorway exactly.
+            const int EndX = i == R - 1 ? X + kRoom + kWall : X + kRoom;
+            const int EndY = j == R - 1 ? Y + kRoom + kWall : Y + kRoom;
+            AddBox(Out, Kind::Box, Room + "ceiling", X, Y, kHeight, EndX, EndY, kHeight + kCeiling);
             // South and west walls with a doorway (the outer ones closed).
             const int D0 = 48, D1 = 80;
             if (j == 0) {
-                AddBox(Out, Kind::Box, Room + "south wall", X, Y, 0, X + kRoom + kWall, Y + kWall, kHeight);
+                AddBox(Out, Kind::Box, Room + "south wall", X + kWall, Y, 0, X + kRoom, Y + kWall, kHeight);
             } else {
-                AddBox(Out, Kind::Box, Room + "south wall", X, Y, 0, X + D0, Y + kWall, kHeight);
-                AddBox(Out, Kind::Box, Room + "south wall", X + D1, Y, 0, X + kRoom + kWall, Y + kWall, kHeight);
-                AddBox(Out, Kind::Box, Room + "south lintel", X + D0 - 4, Y, 48, X + D1 + 4, Y + kWall, kHeight);
+                AddBox(Out, Kind::Box, Room + "south wall", X + kWall, Y, 0, X + D0, Y + kWall, kHeight);
+                AddBox(Out, Kind::Box, Room + "south wall", X + D1, Y, 0, X + kRoom, Y + kWall, kHeight);
+                AddBox(Out, Kind::Box, Room + "south lintel", X + D0, Y, 48, X + D1, Y + kWall, kHeight);
             }
             if (i == 0) {
-                AddBox(Out, Kind::Box, Room + "west wall", X, Y, 0, X + kWall, Y + kRoom + kWall, kHeight);
+                AddBox(Out, Kind::Box, Room + "west wall", X, Y, 0, X + kWall, EndY, kHeight);
             } else {
                 AddBox(Out, Kind::Box, Room + "west wall", X, Y, 0, X + kWall, Y + D0, kHeight);
-                AddBox(Out, Kind::Box, Room + "west wall", X, Y + D1, 0, X + kWall, Y + kRoom + kWall, kHeight);
-                AddBox(Out, Kind::Box, Room + "west lintel", X, Y + D0 - 4, 48, X + kWall, Y + D1 + 4, kHeight);
+                AddBox(Out, Kind::Box, Room + "west wall", X, Y + D1, 0, X + kWall, EndY, kHeight);
+                AddBox(Out, Kind::Box, Room + "west lintel", X, Y + D0, 48, X + kWall, Y + D1, kHeight);
             }
             if (i == R - 1)
-                AddBox(Out, Kind::Box, Room + "east wall", X + kRoom, Y, 0, X + kRoom + kWall, Y + kRoom + kWall, kHeight);
+                AddBox(Out, Kind::Box, Room + "east wall", X + kRoom, Y, 0, X + kRoom + kWall, EndY, kHeight);
             if (j == R - 1)
-                AddBox(Out, Kind::Box, Room + "north wall", X, Y + kRoom, 0, X + kRoom + kWall, Y + kRoom + kWall, kHeight);
+                AddBox(Out, Kind::Box, Room + "north wall", X + kWall, Y + kRoom, 0, X + kRoom, Y + kRoom + kWall, kHeight);
             // Furniture keeps out of the corner near the room's origin, where
             // the first room's start spot is.
             auto Spot = [&](int Extent) {
                 return std::array<int, 2>{X + Rand.Int(40, kRoom - 8 - Extent), Y + Rand.Int(40, kRoom - 8 - Extent)};
             };
+            // Each piece of furniture sits a different number of eighths off
+            // the whole-unit grid, and the sunk boxes' tops too: pieces that
+            // overlap never share a face plane, whatever the dice say.
             for (int p = 0; p < 2; ++p) {
                 const auto At = Spot(12);
-                AddBox(Out, Kind::Box, Room + "pillar", At[0], At[1], -8, At[0] + 12, At[1] + 12, kHeight + 4);
+                AddBox(Out, Kind::Box, Room + "pillar", At[0], At[1], -8, At[0] + 12, At[1] + 12, kHeight + 4,
+                       (1 + p) / 8.0);
             }
             for (int b = 0; b < 2; ++b) {
                 const int W = Rand.Int(16, 32), H = Rand.Int(8, 24);
                 const auto At = Spot(W);
-                AddBox(Out, Kind::Box, Room + "sunk box", At[0], At[1], -8, At[0] + W, At[1] + W, H);
+                AddBox(Out, Kind::Box, Room + "sunk box", At[0], At[1], -8, At[0] + W, At[1] + W, H,
+                       (3 + b) / 8.0, (1 + 2 * b) / 8.0);
             }
             {
                 const auto At = Spot(24);
-                AddBox(Out, Kind::Box, Room + "crate", At[0], At[1], 0, At[0] + 24, At[1] + 24, 24);
-                AddBox(Out, Kind::Box, Room + "crate on crate", At[0] + 4, At[1] + 4, 20, At[0] + 20, At[1] + 20, 36);
+                AddBox(Out, Kind::Box, Room + "crate", At[0], At[1], 0, At[0] + 24, At[1] + 24, 24, 5 / 8.0);
+                AddBox(Out, Kind::Box, Room + "crate on crate", At[0] + 4, At[1] + 4, 20, At[0] + 20, At[1] + 20, 36,
+                       5 / 8.0);
             }
             {
                 const bool AlongX = Rand.Int(0, 1) != 0;
                 const auto At = Spot(48);
                 AddBox(Out, AlongX ? Kind::RampX : Kind::RampY, Room + "ramp", At[0], At[1], 0,
-                       At[0] + (AlongX ? 48 : 24), At[1] + (AlongX ? 24 : 48), 16);
+                       At[0] + (AlongX ? 48 : 24), At[1] + (AlongX ? 24 : 48), 16, 6 / 8.0);
             }
             {
                 const auto At = Spot(28);
-                AddBox(Out, Kind::Turned, Room + "turned crate", At[0], At[1], -2, At[0] + 20, At[1] + 20, 18);
+                AddBox(Out, Kind::Turned, Room + "turned crate", At[0], At[1], -2, At[0] + 20, At[1] + 20, 18,
+                       7 / 8.0);
             }
         }
     return Out;

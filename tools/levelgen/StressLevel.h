@@ -13,8 +13,10 @@
 // grows with the request, and S is chosen so that the total comes close to
 // it. Solids overlap and touch, so hidden-triangle removal has work; the
 // ground slab is a single mesh and grows past 65,536 triangles for the large
-// levels. Coordinates are multiples of 1/4 except on the turned crates, so
-// grid lines and cell corners are exact floats.
+// levels. Coordinates are multiples of 1/8 except on the turned crates, so
+// grid lines and cell corners are exact floats. No two solids share a face
+// plane facing the same way where they overlap (hidden-triangle removal
+// would drop both faces and leave a hole): they only touch.
 #include <cstdint>
 #include <ostream>
 #include <string>
