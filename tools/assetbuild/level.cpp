@@ -159,17 +159,22 @@ Level BuildDefaultLevel() {
     b.Box("B pillar SE", F, 344, 392, 888, 936, 56, 288);
     b.Box("B pillar NW", F, 120, 168, 1112, 1160, 56, 288);
     b.Box("B pillar NE", F, 344, 392, 1112, 1160, 56, 288);
-    b.Box("B dais", F, 160, 352, 1216, 1280, 48, 80);
-    b.Box("B altar", F, 224, 288, 1216, 1248, 72, 104);
+    // Solids that overlap never share a face plane facing the same way:
+    // hidden-triangle removal would drop both faces and leave a hole. The
+    // dais is sunk into the floor slab, not through it; the altar stands on
+    // the dais, flush with its front.
+    b.Box("B dais", F, 160, 352, 1216, 1280, 56, 80);
+    b.Box("B altar", F, 224, 288, 1216, 1248, 80, 104);
 
     // Corridor 2: from B's east doorway down four steps of 16 to room C.
-    // Each step is a box from the corridor floor up to its tread, reaching
-    // back under the higher ones.
+    // Each step is a box from the corridor floor up to its tread, side by
+    // side (boxes reaching back under the higher ones would share their back
+    // and side faces, which removal drops from both).
     b.Corridor("Stair corridor", 528, 752, 960, 1088, 0, door);
     b.Box("Step 64", F, 528, 584, 960, 1088, 0, 64);
-    b.Box("Step 48", F, 528, 640, 960, 1088, 0, 48);
-    b.Box("Step 32", F, 528, 696, 960, 1088, 0, 32);
-    b.Box("Step 16", F, 528, 752, 960, 1088, 0, 16);
+    b.Box("Step 48", F, 584, 640, 960, 1088, 0, 48);
+    b.Box("Step 32", F, 640, 696, 960, 1088, 0, 32);
+    b.Box("Step 16", F, 696, 752, 960, 1088, 0, 16);
 
     // Room C, the east court: a platform in the north-east corner with a
     // ramp up to it, a pillar through the ceiling, crates.

@@ -6,6 +6,7 @@
 // so both faces go: the generator must not build such overlaps.)
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -102,6 +103,18 @@ TEST(RemovalVisibility, StressLevelsLoseNoVisibleTriangle) {
         EXPECT_GT(dropped, 1000u);  // the removal had work
         for (const std::string& v : visible) ADD_FAILURE() << "dropped with open air in front: " << v;
     }
+}
+
+// The bundled level: a dais sunk through its floor slab, an altar flush
+// with the dais' front and steps reaching back under each other once left
+// holes in the dais, under the floor and in the back of the stairs.
+TEST(RemovalVisibility, BundledLevelLosesNoVisibleTriangle) {
+    const char* source = std::getenv("VX_SOURCE_DIR");
+    const std::string data = std::string(source && *source ? source : VX_SOURCE_DIR) + "/data";
+    std::size_t dropped = 0;
+    const std::vector<std::string> visible = VisibleDropped(data + "/gms files/VXktm1.gms", &dropped);
+    EXPECT_GT(dropped, 1000u);
+    for (const std::string& v : visible) ADD_FAILURE() << "dropped with open air in front: " << v;
 }
 
 }  // namespace
