@@ -52,6 +52,7 @@ private:
     void OpenWindow();
     void UploadLevelTextures();
     void CheckLightmapLimits();
+    void BuildVertexArrays();
     void BakeAndUploadLightmaps(const ProgressFn& progress);
     bool CheckExtensions();
     void GoFullScreen();

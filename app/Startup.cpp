@@ -43,6 +43,7 @@ bool App::Startup() {
     LoadBody(world_);
     renderer_.LoadFont(kFontFile);
     if (!CheckExtensions()) return false;
+    BuildVertexArrays();
     renderer_.EnableTextureUnits(world_.Video);
     GoFullScreen();
     renderer_.EnableFaceCulling();
@@ -94,6 +95,15 @@ void App::BakeAndUploadLightmaps(const ProgressFn& progress) {
 // GL_ARB_multitexture, without which the level cannot be drawn.
 bool App::CheckExtensions() {
     return InitMultitexture(gl_, &Window::GetProcAddress, multitexture_);
+}
+
+// With ENB_VBOS (and the atlas): the atlas batches go into vertex arrays, in
+// buffer objects where the driver has GL_ARB_vertex_buffer_object.
+void App::BuildVertexArrays() {
+    const VideoSettings& video = world_.Video;
+    if (!video.VertexArrays || !video.AtlasEnabled) return;
+    InitVertexBuffers(gl_, &Window::GetProcAddress);
+    renderer_.Level().BuildVertexArrays(gl_, world_.Scene);
 }
 
 // The window covers the screen and the cursor hides (the mouse looks around).

@@ -12,7 +12,7 @@ namespace {
 // Indices into VideoKeywords.
 enum : std::size_t {
     kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls,
-    kEnbMtex, kSetHtrm, kEnbShdw, kSetSmpl, kSetLrad, kEnbAocc
+    kEnbMtex, kSetHtrm, kEnbShdw, kSetSmpl, kSetLrad, kEnbAocc, kEnbVbos
 };
 
 bool ReadFlag(vx::TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
@@ -54,6 +54,7 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
                 settings.Lighting.LightRadius = static_cast<float>(reader.ReadReal());
                 break;
             case kEnbAocc: settings.Lighting.AmbientOcclusion = ReadFlag(reader); break;
+            case kEnbVbos: settings.VertexArrays = ReadFlag(reader); break;
         }
     });
     if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))

@@ -29,6 +29,10 @@ struct VideoSettings {
     // (scene/HiddenTriangles.h): 0 none, 1 every mesh, 2 closed meshes only.
     // Any value other than 0 and 2 reads as 1.
     int32_t HiddenTriangleRemoval = 1;
+    // ENB_VBOS: with the atlas on, its batches drawn from vertex arrays (in
+    // buffer objects where the driver has them) instead of one vertex call
+    // at a time; the same picture.
+    bool VertexArrays = false;
     // ENB_SHDW, SET_SMPL, SET_LRAD, ENB_AOCC: how the lightmaps are lit
     // (lighting/LightingSettings.h). Read as given; CheckLightingSettings
     // (lighting/LightmapLimits.h) refuses values out of range before a bake.
@@ -36,10 +40,10 @@ struct VideoSettings {
 };
 
 // Keywords in the order they are compared.
-inline constexpr std::array<std::string_view, 15> VideoKeywords = {
-    "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP", "ENB_TXMP",
-    "SET_MAGF", "SET_MINF", "SET_DEVM", "ENB_ATLS", "ENB_MTEX",
-    "SET_HTRM", "ENB_SHDW", "SET_SMPL", "SET_LRAD", "ENB_AOCC",
+inline constexpr std::array<std::string_view, 16> VideoKeywords = {
+    "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP", "ENB_TXMP", "SET_MAGF",
+    "SET_MINF", "SET_DEVM", "ENB_ATLS", "ENB_MTEX", "SET_HTRM", "ENB_SHDW",
+    "SET_SMPL", "SET_LRAD", "ENB_AOCC", "ENB_VBOS",
 };
 
 // Sets the settings whose keywords are found; others keep their value. The

@@ -4,6 +4,7 @@
 // driver (RealGlApi) or against a recorder in tests. No OpenGL header is
 // needed to use it: the few enumerations the program uses are listed here
 // with their OpenGL values.
+#include <cstddef>
 #include <cstdint>
 
 namespace vx {
@@ -47,10 +48,18 @@ constexpr Enum TEXTURE_BASE_LEVEL = 0x813C;
 constexpr Enum TEXTURE_MAX_LEVEL = 0x813D;
 constexpr Enum TEXTURE0_ARB = 0x84C0;
 constexpr Enum TEXTURE1_ARB = 0x84C1;
+constexpr Enum VERTEX_ARRAY = 0x8074;
+constexpr Enum NORMAL_ARRAY = 0x8075;
+constexpr Enum TEXTURE_COORD_ARRAY = 0x8078;
+constexpr Enum FLOAT = 0x1406;
+constexpr Enum ARRAY_BUFFER_ARB = 0x8892;
+constexpr Enum STATIC_DRAW_ARB = 0x88E4;
 }  // namespace gl
 
-// Function table. Signatures follow OpenGL 1.1, GLU and GL_ARB_multitexture.
-// The two multitexture entries stay null until InitMultitexture fills them.
+// Function table. Signatures follow OpenGL 1.1, GLU, GL_ARB_multitexture and
+// GL_ARB_vertex_buffer_object. The multitexture entries stay null until
+// InitMultitexture fills them, the buffer entries until InitVertexBuffers
+// does (and stay null where the driver lacks the extension).
 struct GlApi {
     // State and matrices
     void (*Enable)(gl::Enum cap) = nullptr;
@@ -102,6 +111,22 @@ struct GlApi {
     void (*GetTexLevelParameteriv)(gl::Enum target, int level, gl::Enum pname,
                                    int32_t* data) = nullptr;
     void (*GetTexParameteriv)(gl::Enum target, gl::Enum pname, int32_t* data) = nullptr;
+    // Vertex arrays (OpenGL 1.1)
+    void (*EnableClientState)(gl::Enum array) = nullptr;
+    void (*DisableClientState)(gl::Enum array) = nullptr;
+    void (*VertexPointer)(int size, gl::Enum type, int stride, const void* pointer) = nullptr;
+    void (*NormalPointer)(gl::Enum type, int stride, const void* pointer) = nullptr;
+    void (*TexCoordPointer)(int size, gl::Enum type, int stride, const void* pointer) = nullptr;
+    void (*DrawArrays)(gl::Enum mode, int first, int count) = nullptr;
+    // GL_ARB_multitexture: the unit that TexCoordPointer and the texture
+    // coordinate array switch apply to
+    void (*ClientActiveTextureARB)(gl::Enum unit) = nullptr;
+    // GL_ARB_vertex_buffer_object, filled by InitVertexBuffers
+    void (*GenBuffersARB)(int n, uint32_t* names) = nullptr;
+    void (*BindBufferARB)(gl::Enum target, uint32_t name) = nullptr;
+    void (*BufferDataARB)(gl::Enum target, std::ptrdiff_t size, const void* data,
+                          gl::Enum usage) = nullptr;
+    void (*DeleteBuffersARB)(int n, const uint32_t* names) = nullptr;
 };
 
 // The table bound to the system's OpenGL and GLU libraries (multitexture

@@ -35,6 +35,12 @@ void Vertex3f(float x, float y, float z) { glVertex3f(x, y, z); }
 void Vertex3fv(const float* v) { glVertex3fv(v); }
 void Normal3fv(const float* v) { glNormal3fv(v); }
 void TexCoord2f(float s, float t) { glTexCoord2f(s, t); }
+void EnableClientState(gl::Enum a) { glEnableClientState(a); }
+void DisableClientState(gl::Enum a) { glDisableClientState(a); }
+void VertexPointer(int size, gl::Enum type, int stride, const void* p) { glVertexPointer(size, type, stride, p); }
+void NormalPointer(gl::Enum type, int stride, const void* p) { glNormalPointer(type, stride, p); }
+void TexCoordPointer(int size, gl::Enum type, int stride, const void* p) { glTexCoordPointer(size, type, stride, p); }
+void DrawArrays(gl::Enum mode, int first, int count) { glDrawArrays(mode, first, count); }
 void GenTextures(int n, uint32_t* names) { glGenTextures(n, names); }
 void BindTexture(gl::Enum target, uint32_t name) { glBindTexture(target, name); }
 void DeleteTextures(int n, const uint32_t* names) { glDeleteTextures(n, names); }
@@ -104,6 +110,12 @@ GlApi RealGlApi() {
     g.GetTexImage = GetTexImage;
     g.GetTexLevelParameteriv = GetTexLevelParameteriv;
     g.GetTexParameteriv = GetTexParameteriv;
+    g.EnableClientState = EnableClientState;
+    g.DisableClientState = DisableClientState;
+    g.VertexPointer = VertexPointer;
+    g.NormalPointer = NormalPointer;
+    g.TexCoordPointer = TexCoordPointer;
+    g.DrawArrays = DrawArrays;
     return g;
 }
 

@@ -1,6 +1,9 @@
 #include "render/LevelRenderer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <numeric>
 #include <tuple>
 
@@ -167,8 +170,12 @@ void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bo
                 bound = name;
             }
         }
-        if (pagesReady && m < batches_.size() && !batches_[m].empty())
-            DrawBatched(gl, level.Meshes[m], m, lightmaps, textures);
+        if (pagesReady && m < batches_.size() && !batches_[m].empty()) {
+            if (arraysReady_ && lightmaps)
+                DrawFromArrays(gl, level.Meshes[m], m, textures);
+            else
+                DrawBatched(gl, level.Meshes[m], m, lightmaps, textures);
+        }
         else
             DrawPerTriangle(gl, level.Meshes[m], m, lightmaps, textures);
     }
@@ -209,13 +216,110 @@ void LevelRenderer::DrawBatched(const GlApi& gl, const Mesh& mesh, std::size_t m
             SendTriangle(gl, mesh, std::size_t(batch.Triangles[j]), texCoords0, &batch.Coords[j]);
         gl.End();
     }
-    // Leave the current coordinates where the per-triangle drawing leaves
-    // them (its last triangle's last corner, in the map's own coordinates):
-    // a following untextured mesh draws with them.
+    LeaveCurrentCoords(gl, mesh, meshIndex, texCoords0);
+}
+
+// Leave the current coordinates where the per-triangle drawing leaves them
+// (its last triangle's last corner, in the map's own coordinates): a
+// following untextured mesh draws with them.
+void LevelRenderer::LeaveCurrentCoords(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
+                                       bool texCoords0) const {
     const std::size_t last = std::size_t(mesh.TriangleCount - 1);
     if (texCoords0)
         gl.MultiTexCoord2fvARB(gl::TEXTURE0_ARB, &mesh.TexCoords[std::size_t(mesh.FaceTexCoords[last][2])].U);
     gl.MultiTexCoord2fvARB(gl::TEXTURE1_ARB, &lightmapCoords_[meshIndex][last][2].U);
+}
+
+// --- Vertex arrays ---------------------------------------------------------------
+
+namespace {
+
+constexpr int kVertexFloats = 10;  // position 3, normal 3, unit 0 (s, t), unit 1 (s, t)
+constexpr int kVertexStride = kVertexFloats * int(sizeof(float));
+
+}  // namespace
+
+bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level) {
+    arraysReady_ = false;
+    const bool pagesReady = packed_ && pageTextures_.size() == pageSizes_.size();
+    if (!pagesReady || !gl.ClientActiveTextureARB || !gl.DrawArrays || !gl.EnableClientState)
+        return false;
+    std::size_t corners = 0;
+    for (const auto& meshBatches : batches_)
+        for (const Batch& b : meshBatches) corners += 3 * b.Triangles.size();
+    if (corners > std::size_t(INT32_MAX)) return false;
+    vertexData_.clear();
+    vertexData_.reserve(corners * kVertexFloats);
+    for (std::size_t m = 0; m < batches_.size() && m < level.Meshes.size(); ++m) {
+        const Mesh& mesh = level.Meshes[m];
+        for (Batch& b : batches_[m]) {
+            b.First = int32_t(vertexData_.size() / kVertexFloats);
+            for (std::size_t j = 0; j < b.Triangles.size(); ++j) {
+                const std::size_t i = std::size_t(b.Triangles[j]);
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t v = std::size_t(mesh.Faces[i][k]);
+                    const Vec3f& p = mesh.Vertices[v];
+                    const Vec3f& n = mesh.PerVertexNormals ? mesh.VertexNormals[v] : mesh.FaceNormals[i];
+                    const TexCoord& t0 = mesh.TexCoords[std::size_t(mesh.FaceTexCoords[i][k])];
+                    const TexCoord& t1 = b.Coords[j][k];
+                    vertexData_.insert(vertexData_.end(),
+                                       {p.X, p.Y, p.Z, n.X, n.Y, n.Z, t0.U, t0.V, t1.U, t1.V});
+                }
+            }
+            b.Count = int32_t(vertexData_.size() / kVertexFloats) - b.First;
+        }
+    }
+    if (gl.GenBuffersARB && gl.BindBufferARB && gl.BufferDataARB) {
+        gl.GenBuffersARB(1, &vertexBuffer_);
+        gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
+        gl.BufferDataARB(gl::ARRAY_BUFFER_ARB, std::ptrdiff_t(vertexData_.size() * sizeof(float)),
+                         vertexData_.data(), gl::STATIC_DRAW_ARB);
+        gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, 0);
+        std::vector<float>().swap(vertexData_);
+    }
+    arraysReady_ = true;
+    return true;
+}
+
+void LevelRenderer::DrawFromArrays(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
+                                   bool textures) const {
+    const bool texCoords0 = mesh.Textured && textures;
+    // Offsets into the buffer, or addresses in the program's copy.
+    const char* base = vertexBuffer_ ? nullptr : reinterpret_cast<const char*>(vertexData_.data());
+    if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
+    gl.EnableClientState(gl::VERTEX_ARRAY);
+    gl.VertexPointer(3, gl::FLOAT, kVertexStride, base);
+    gl.EnableClientState(gl::NORMAL_ARRAY);
+    gl.NormalPointer(gl::FLOAT, kVertexStride, base + 3 * sizeof(float));
+    if (texCoords0) {
+        gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+        gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
+        gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 6 * sizeof(float));
+    }
+    gl.ClientActiveTextureARB(gl::TEXTURE1_ARB);
+    gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
+    gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 8 * sizeof(float));
+    for (const Batch& batch : batches_[meshIndex]) {
+        gl.ActiveTextureARB(gl::TEXTURE1_ARB);
+        pageTextures_[std::size_t(batch.Page)].Bind(gl);
+        gl.DrawArrays(gl::TRIANGLES, batch.First, batch.Count);
+    }
+    gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
+    if (texCoords0) {
+        gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+        gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
+    }
+    gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+    gl.DisableClientState(gl::NORMAL_ARRAY);
+    gl.DisableClientState(gl::VERTEX_ARRAY);
+    if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, 0);
+    // The arrays leave the current normal and coordinates unspecified; set
+    // them as the batched drawing leaves them (the normal of the last corner
+    // it sent).
+    const std::size_t last = std::size_t(batches_[meshIndex].back().Triangles.back());
+    const std::size_t lastVertex = std::size_t(mesh.Faces[last][2]);
+    gl.Normal3fv(mesh.PerVertexNormals ? &mesh.VertexNormals[lastVertex].X : &mesh.FaceNormals[last].X);
+    LeaveCurrentCoords(gl, mesh, meshIndex, texCoords0);
 }
 
 }  // namespace vx

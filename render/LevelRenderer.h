@@ -34,6 +34,9 @@ public:
         int32_t Page = 0;
         std::vector<int32_t> Triangles;      // ascending
         std::vector<TriangleTexCoords> Coords;  // remapped, one per entry of Triangles
+        // In the vertex arrays (BuildVertexArrays): the first vertex and the
+        // count, three a triangle in the order of Triangles.
+        int32_t First = 0, Count = 0;
     };
 
     explicit LevelRenderer(uint32_t atlasPageSize = LightmapAtlasBuilder::kDefaultPageSize)
@@ -75,6 +78,20 @@ public:
     // triangles draw nothing and bind nothing.
     void Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures,
               bool perMeshTextures = false) const;
+    // With the atlas packed (and the multitexture and client-array entry
+    // points present): every batch's triangles once into one array of
+    // vertices (position, normal, the two units' texture coordinates; 40
+    // bytes a corner), in a buffer object where the driver has
+    // GL_ARB_vertex_buffer_object (GlApi's buffer entries set; the program's
+    // copy is then freed), kept in memory otherwise. From then on Draw sends
+    // each batch with one glDrawArrays instead of its vertices one by one:
+    // the same vertices with the same values in the same order, so the same
+    // picture. (Without lightmaps the immediate path stays.) Returns whether
+    // the arrays are in use.
+    bool BuildVertexArrays(const GlApi& gl, const Level& level);
+    bool VertexArraysReady() const { return arraysReady_; }
+    uint32_t VertexBuffer() const { return vertexBuffer_; }
+
     // The texture name mesh meshIndex is drawn with when each mesh has its
     // own: the surface texture its index names, or 0 (no texture: the mesh
     // shows untextured, not the previous mesh's texture) for an index outside
@@ -115,6 +132,10 @@ private:
                          bool textures) const;
     void DrawBatched(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex, bool lightmaps,
                      bool textures) const;
+    void DrawFromArrays(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
+                        bool textures) const;
+    void LeaveCurrentCoords(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
+                            bool texCoords0) const;
 
     std::vector<GlTexture> surfaceTextures_;
     std::vector<std::vector<GlTexture>> lightmapTextures_;         // per mesh, per triangle
@@ -128,6 +149,9 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> pageSizes_;
     std::vector<AtlasPage> pages_;          // freed once uploaded
     std::vector<GlTexture> pageTextures_;
+    bool arraysReady_ = false;
+    uint32_t vertexBuffer_ = 0;        // 0: the arrays are vertexData_
+    std::vector<float> vertexData_;    // 10 floats a vertex, kept without a buffer
 };
 
 }  // namespace vx

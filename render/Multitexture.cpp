@@ -48,9 +48,25 @@ bool InitMultitexture(GlApi& gl, ProcLookup lookup, MultitextureEntryPoints& tab
     // Entry 3 is glMultiTexCoord1fvARB; 2fv is entry 8 + 3.
     gl.MultiTexCoord2fvARB = reinterpret_cast<void (*)(gl::Enum, const float*)>(table.Address[11]);
     gl.ActiveTextureARB = reinterpret_cast<void (*)(gl::Enum)>(table.Address[32]);
+    gl.ClientActiveTextureARB = reinterpret_cast<void (*)(gl::Enum)>(table.Address[33]);
     // The two functions drawing calls must exist; a driver that names the
     // extension but gives no address for them cannot draw the level.
     return gl.MultiTexCoord2fvARB != nullptr && gl.ActiveTextureARB != nullptr;
+}
+
+bool InitVertexBuffers(GlApi& gl, ProcLookup lookup) {
+    if (!ExtensionSupported(gl, "GL_ARB_vertex_buffer_object")) return false;
+    auto gen = reinterpret_cast<void (*)(int, uint32_t*)>(lookup("glGenBuffersARB"));
+    auto bind = reinterpret_cast<void (*)(gl::Enum, uint32_t)>(lookup("glBindBufferARB"));
+    auto data = reinterpret_cast<void (*)(gl::Enum, std::ptrdiff_t, const void*, gl::Enum)>(
+        lookup("glBufferDataARB"));
+    auto del = reinterpret_cast<void (*)(int, const uint32_t*)>(lookup("glDeleteBuffersARB"));
+    if (!gen || !bind || !data || !del) return false;
+    gl.GenBuffersARB = gen;
+    gl.BindBufferARB = bind;
+    gl.BufferDataARB = data;
+    gl.DeleteBuffersARB = del;
+    return true;
 }
 
 }  // namespace vx

@@ -29,6 +29,15 @@ using ProcLookup = void* (*)(const char* name);
 // gl (glActiveTextureARB, glMultiTexCoord2fvARB) and returns true (false when
 // either of those two has no address). Otherwise fetches nothing and returns
 // false.
+// glClientActiveTextureARB goes into gl too (it may stay null: then the
+// level is drawn without vertex arrays).
 bool InitMultitexture(GlApi& gl, ProcLookup lookup, MultitextureEntryPoints& table);
+
+// When GL_ARB_vertex_buffer_object is in the extension string and all four
+// of glGenBuffersARB, glBindBufferARB, glBufferDataARB and
+// glDeleteBuffersARB have an address, fills them into gl and returns true;
+// otherwise leaves them null and returns false (vertex arrays then stay in
+// the program's memory).
+bool InitVertexBuffers(GlApi& gl, ProcLookup lookup);
 
 }  // namespace vx

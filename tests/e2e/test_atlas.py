@@ -1,6 +1,8 @@
 """The lightmap atlas (video setting ENB_ATLS 1) against one lightmap texture
-per triangle (ENB_ATLS 0): the bundled level, the body held still, the same
-views reached with the same mouse motion; the screens compared pixel by pixel.
+per triangle (ENB_ATLS 0), and the atlas drawn from vertex arrays (ENB_VBOS 1)
+against the atlas drawn vertex by vertex: the bundled level, the body held
+still, the same views reached with the same mouse motion; the screens
+compared pixel by pixel.
 
 Close up the lightmaps are magnified (level 0 only), where the atlas samples
 the same texels with the same weights: at most a few pixels differ by a unit,
@@ -27,7 +29,7 @@ VIEWS = [
 KEYS_OFF = "lightmaps off"
 
 
-def level_copy(tmp, name, atlas):
+def level_copy(tmp, name, atlas, vertex_arrays=False):
     """The bundled level with the body fixed in the air above the floor
     (no gravity), so both runs see it from exactly the same place."""
     dest = os.path.join(tmp, name)
@@ -46,6 +48,8 @@ def level_copy(tmp, name, atlas):
             continue
         out.append(line)
     out.append("/ENB_ATLS %d" % atlas)
+    if vertex_arrays:
+        out.append("/ENB_VBOS 1")
     with open(cfg, "w") as f:
         f.write("\n".join(out) + "\n")
     return dest
@@ -128,6 +132,7 @@ class AtlasPictureTest(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.per_triangle = run_views(level_copy(cls.tmp.name, "per-triangle", 0))
         cls.atlas = run_views(level_copy(cls.tmp.name, "atlas", 1))
+        cls.arrays = run_views(level_copy(cls.tmp.name, "vertex arrays", 1, True))
         cls.results = {}
         for name in [v[0] for v in VIEWS] + [KEYS_OFF]:
             cls.results[name] = compare(cls.per_triangle[name], cls.atlas[name])
@@ -135,6 +140,7 @@ class AtlasPictureTest(unittest.TestCase):
             sys.stderr.write("atlas vs per triangle, %-22s %6d of %d pixels differ "
                              "(%.4f%%), largest difference %d, mean %.5f\n"
                              % (name + ":", d, n, 100.0 * d / n, largest, mean))
+            cls.results["arrays " + name] = compare(cls.atlas[name], cls.arrays[name])
 
     @classmethod
     def tearDownClass(cls):
@@ -161,6 +167,13 @@ class AtlasPictureTest(unittest.TestCase):
             self.assertLess(d / n, 0.01, name)
             self.assertLess(mean, 0.05, name)
             self.assertLessEqual(largest, 48, name)
+
+    def test_vertex_arrays_draw_the_atlas_picture_exactly(self):
+        # ENB_VBOS sends the same vertices with the same values in the same
+        # order through glDrawArrays: every view, lightmaps off included.
+        for name in [v[0] for v in VIEWS] + [KEYS_OFF]:
+            d, _, largest, _ = self.results["arrays " + name]
+            self.assertEqual(d, 0, "%s: %d pixels differ, by up to %d" % (name, d, largest))
 
     def test_lightmaps_switched_off_the_same_picture(self):
         # Without lightmaps the atlas draws the same triangles in the same order.

@@ -48,6 +48,7 @@ int RunConfig(const Args& args) {
     out["SamplesPerSide"] = video.Lighting.SamplesPerSide;
     out["LightRadius"] = video.Lighting.LightRadius;
     out["AmbientOcclusion"] = video.Lighting.AmbientOcclusion;
+    out["VertexArrays"] = video.VertexArrays;
     out["Elasticity"] = FloatJson(player.Elasticity);
     out["Friction"] = FloatJson(player.Friction);
     out["ProbeDepth"] = FloatJson(player.ProbeDepth);

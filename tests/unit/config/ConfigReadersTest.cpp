@@ -213,6 +213,8 @@ const std::vector<VideoCase> kVideoCases = {
     {"LightRadiusNegativeKept", "/SET_LRAD -1\n", Video([](VideoSettings& v) { v.Lighting.LightRadius = -1; })},
     {"AllLighting", "/ENB_SHDW 1\n/SET_SMPL 2\n/SET_LRAD 8\n/ENB_AOCC 1\n",
      Video([](VideoSettings& v) { v.Lighting = {true, 2, 8, true}; })},
+    {"VertexArrays", "/ENB_VBOS 1\n", Video([](VideoSettings& v) { v.VertexArrays = true; })},
+    {"VertexArrays2IsOff", "/ENB_VBOS 2\n", Video([](VideoSettings&) {})},
     {"SamplesRealStops", "/SET_SMPL 1.5\n",
      Video([](VideoSettings& v) { v.LightmapTexelSize = 0; }), 106},
 };
@@ -235,6 +237,7 @@ void ExpectSameVideo(const VideoSettings& a, const VideoSettings& b) {
     EXPECT_EQ(a.Lighting.SamplesPerSide, b.Lighting.SamplesPerSide);
     EXPECT_EQ(a.Lighting.LightRadius, b.Lighting.LightRadius);
     EXPECT_EQ(a.Lighting.AmbientOcclusion, b.Lighting.AmbientOcclusion);
+    EXPECT_EQ(a.VertexArrays, b.VertexArrays);
 }
 
 TEST_P(VideoSettingCases, Load) {

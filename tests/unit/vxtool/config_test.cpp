@@ -66,6 +66,7 @@ TEST_F(ConfigCommand, PerMeshTexturesAndRemovalModeDefaults) {
     EXPECT_EQ(j["SamplesPerSide"], 1);
     EXPECT_EQ(F(j["LightRadius"]), 0.0f);
     EXPECT_EQ(j["AmbientOcclusion"], false);
+    EXPECT_EQ(j["VertexArrays"], false);
 }
 
 TEST_F(ConfigCommand, LightingSettings) {
