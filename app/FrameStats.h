@@ -14,12 +14,15 @@ public:
     // A frame was drawn; frameTick is its tick count.
     void FrameDrawn(uint32_t frameTick, uint32_t now);
     // "vxengine: startup N ms, first frame shown at N ms; N frames in S s:
-    // R frames per second", lastFrameTick the last drawn frame's tick count.
+    // R frames per second; worst frame N ms", lastFrameTick the last drawn
+    // frame's tick count; the worst frame is the longest time between two
+    // frames drawn one after the other (0 with fewer than two frames).
     void Print(uint32_t lastFrameTick) const;
 
 private:
     uint32_t startTick_ = 0, startupMs_ = 0;
     uint32_t firstFrameTick_ = 0, firstFrameMs_ = 0;
+    uint32_t lastFrameTick_ = 0, worstMs_ = 0;
     long long frames_ = 0;
 };
 

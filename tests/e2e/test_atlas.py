@@ -44,12 +44,11 @@ def level_copy(tmp, name, atlas, vertex_arrays=False):
             line = "/set_grv 0 0 0"
         elif line.startswith("/set_cen"):
             line = "/set_cen 256 96 40"
-        elif line.startswith("/ENB_ATLS"):
+        elif line.startswith("/ENB_ATLS") or line.startswith("/ENB_VBOS"):
             continue
         out.append(line)
     out.append("/ENB_ATLS %d" % atlas)
-    if vertex_arrays:
-        out.append("/ENB_VBOS 1")
+    out.append("/ENB_VBOS %d" % (1 if vertex_arrays else 0))
     with open(cfg, "w") as f:
         f.write("\n".join(out) + "\n")
     return dest

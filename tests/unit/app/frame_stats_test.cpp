@@ -1,0 +1,39 @@
+// The VX_FRAME_STATS line: startup, first frame, frame rate and the worst
+// time between two frames drawn one after the other.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/FrameStats.h"
+
+namespace vx {
+
+namespace {
+
+TEST(FrameStats, PrintsTheRateAndTheWorstFrame) {
+    FrameStats stats;
+    stats.Start(1000);
+    stats.StartupDone(1100);
+    for (uint32_t tick : {1100u, 1116u, 1166u, 1182u}) stats.FrameDrawn(tick, tick);
+    ::testing::internal::CaptureStderr();
+    stats.Print(1182);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vxengine: startup 100 ms, first frame shown at 100 ms; 4 frames in 0.082 s: "
+              "36.59 frames per second; worst frame 50 ms\n");
+}
+
+TEST(FrameStats, OneFrameHasNoWorstFrame) {
+    FrameStats stats;
+    stats.Start(0);
+    stats.StartupDone(40);
+    stats.FrameDrawn(40, 45);
+    ::testing::internal::CaptureStderr();
+    stats.Print(40);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vxengine: startup 40 ms, first frame shown at 45 ms; 1 frames in 0.000 s: "
+              "0.00 frames per second; worst frame 0 ms\n");
+}
+
+}  // namespace
+
+}  // namespace vx
