@@ -51,7 +51,10 @@ vx_bench_uncap_key() {
 }
 
 # One run of vxengine with VX_FRAME_STATS=1 in a copy of a level:
-#   vx_bench_run LEVEL_DIR ATLAS(0|1) SECONDS UNCAP(0|1) [VAR=VALUE...]
+#   vx_bench_run LEVEL_DIR DRAWING(0|1|2) SECONDS UNCAP(0|1) [VAR=VALUE...]
+# DRAWING: 0 one lightmap texture per triangle (ENB_ATLS 0), 1 the atlas sent
+# vertex by vertex (ENB_ATLS 1, ENB_VBOS 0), 2 the atlas from vertex arrays
+# (ENB_ATLS 1, ENB_VBOS 1).
 # Waits for the window, lifts the frame cap when UNCAP is 1 (the level's
 # ST_OGRUP key typed 14 times, 13 ms -> -1 ms, so that every paint draws),
 # lets it draw for SECONDS, stops it with SIGTERM and prints
@@ -63,8 +66,9 @@ vx_bench_run() {
     local run="$tmp/run" err="$tmp/stderr.txt"
     rm -rf "$run"
     cp -r "$level" "$run"
-    sed -i '/^\/ENB_ATLS/d' "$run/VXcfg.txt"
-    echo "/ENB_ATLS $atlas" >> "$run/VXcfg.txt"
+    sed -i '/^\/ENB_ATLS/d; /^\/ENB_VBOS/d' "$run/VXcfg.txt"
+    echo "/ENB_ATLS $(( atlas > 0 ? 1 : 0 ))" >> "$run/VXcfg.txt"
+    echo "/ENB_VBOS $(( atlas > 1 ? 1 : 0 ))" >> "$run/VXcfg.txt"
     xdotool mousemove 640 360 2>/dev/null || true
     # X11 only: where the display cannot be reached SDL would otherwise fall
     # back to an off-screen driver and the program would draw unseen.
