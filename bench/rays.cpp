@@ -192,64 +192,17 @@ std::size_t BakerTriangleRays(const Mesh& mesh, int32_t m, int32_t t, const Ligh
     if (!shadows && !occlusion) return 0;
     const double offset = SurfaceOffset(p1, p2, p3, texelSize);
 
-    std::vector<double> col(3 * W * std::size_t(n)), row(3 * H * std::size_t(n));
-    double* colX = col.data();
-    double* colY = colX + W * n;
-    double* colZ = colY + W * n;
-    double* rowX = row.data();
-    double* rowY = rowX + H * n;
-    double* rowZ = rowY + H * n;
-    for (std::size_t x = 0; x < W; ++x)
-        for (int i = 0; i < n; ++i) {
-            const float u = RoundToFloat((double(x) - kMargin + SampleOffset(i, n)) / lay.Base);
-            colX[x * n + i] = lay.X.X + double(lay.D.X) * u;
-            colY[x * n + i] = lay.X.Y + double(lay.D.Y) * u;
-            colZ[x * n + i] = lay.X.Z + double(lay.D.Z) * u;
-        }
-    for (std::size_t y = 0; y < H; ++y)
-        for (int j = 0; j < n; ++j) {
-            const float v = RoundToFloat((double(y) - kMargin + SampleOffset(j, n)) / lay.Hgt);
-            rowX[y * n + j] = double(lay.F.X) * v;
-            rowY[y * n + j] = double(lay.F.Y) * v;
-            rowZ[y * n + j] = double(lay.F.Z) * v;
-        }
-
-    const PointBounds bounds = BoundsOfPoints(colX, colY, colZ, W * n, rowX, rowY, rowZ, H * n);
+    SampleGrid grid;
+    grid.Build(lay, n);
     std::vector<std::size_t> used;
-    const std::size_t usable = UsableLights(lights);
-    for (std::size_t k = 0; k < usable; ++k) {
-        const Vec3f& L = lights.Positions[k];
-        const LightParams& lp = lights.Params[k];
-        if (LightInFront(p1, normal, L) && !OutOfReach(bounds, L, lp.Intensity, lp.Falloff))
-            used.push_back(k);
-    }
-
-    std::vector<uint8_t> shown(W * H, 0);
-    bool anyShown = false;
-    for (std::size_t y = 0; y < H; ++y)
-        for (std::size_t x = 0; x < W; ++x) {
-            const float u = RoundToFloat((double(x) - kMargin) / lay.Base);
-            const float v = RoundToFloat((double(y) - kMargin) / lay.Hgt);
-            const Vec3f q{RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
-                          RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
-                          RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
-            shown[y * W + x] = TexelShown(p1, p2, p3, q, texelSize);
-            anyShown = anyShown || shown[y * W + x];
-        }
-    if (!anyShown) shown.assign(W * H, 1);
+    LightsReaching(lights, p1, normal, grid.Bounds(), used);
+    std::vector<uint8_t> shown;
+    ShownTexels(p1, p2, p3, lay, texelSize, shown);
 
     std::vector<Vec3f> points;
     std::vector<uint8_t> pointInFront;
-    if (shadows && softLights) {
-        points.resize(used.size() * kSetSize);
-        pointInFront.resize(used.size() * kSetSize);
-        for (std::size_t u = 0; u < used.size(); ++u)
-            for (int k = 0; k < kSetSize; ++k) {
-                const Vec3f point = LightPoint(lights.Positions[used[u]], settings.LightRadius, k);
-                points[u * kSetSize + k] = point;
-                pointInFront[u * kSetSize + k] = InFrontOfSurface(frame, p1, point);
-            }
-    }
+    if (shadows && softLights)
+        LightPointsOf(lights, used, settings.LightRadius, frame, p1, points, pointInFront);
     const StartRegion region = StartRegionOf(p1, p2, p3, frame, offset);
     Vec3d directions[kSetSize];
     if (occlusion)
@@ -269,10 +222,7 @@ std::size_t BakerTriangleRays(const Mesh& mesh, int32_t m, int32_t t, const Ligh
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
                     const int s = j * n + i;
-                    const std::size_t cx = x * n + i, ry = y * n + j;
-                    const Vec3f q{RoundToFloat(colX[cx] + rowX[ry]),
-                                  RoundToFloat(colY[cx] + rowY[ry]),
-                                  RoundToFloat(colZ[cx] + rowZ[ry])};
+                    const Vec3f q = grid.Point(x * n + i, y * n + j);
                     Vec3f origin;
                     bool haveOrigin = false;
                     auto rayOrigin = [&]() -> const Vec3f& {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "lighting/LightmapFast.h"
@@ -67,16 +68,9 @@ double LightsInReach(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Ve
         box.Hi[k] = float(std::max({c[0], c[1], c[2]}) + grow);
         box.Valid = box.Valid && std::isfinite(box.Lo[k]) && std::isfinite(box.Hi[k]);
     }
-    double count = 0;
-    const std::size_t usable = lightmap::UsableLights(lights);
-    for (std::size_t j = 0; j < usable; ++j) {
-        const Vec3f& l = lights.Positions[j];
-        const LightParams& lp = lights.Params[j];
-        if (lightmap::LightInFront(p1, normal, l) &&
-            !lightmap::OutOfReach(box, l, lp.Intensity, lp.Falloff))
-            ++count;
-    }
-    return count;
+    std::vector<std::size_t> reaching;
+    lightmap::LightsReaching(lights, p1, normal, box, reaching);
+    return double(reaching.size());
 }
 
 }  // namespace

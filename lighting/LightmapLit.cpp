@@ -52,75 +52,23 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
     const double offset = SurfaceOffset(p1, p2, p3, texelSize);
     const RayScene* scene = where.Scene;
 
-    // Per column and sample X + D * u, per row and sample F * v (as the
-    // plain baker forms a point), index x * n + i and y * n + j.
-    thread_local std::vector<double> col, row;
-    col.resize(3 * W * n);
-    row.resize(3 * H * n);
-    double* colX = col.data();
-    double* colY = colX + W * n;
-    double* colZ = colY + W * n;
-    double* rowX = row.data();
-    double* rowY = rowX + H * n;
-    double* rowZ = rowY + H * n;
-    for (std::size_t x = 0; x < W; ++x)
-        for (int i = 0; i < n; ++i) {
-            const float u = RoundToFloat((double(x) - kMargin + SampleOffset(i, n)) / lay.Base);
-            colX[x * n + i] = lay.X.X + double(lay.D.X) * u;
-            colY[x * n + i] = lay.X.Y + double(lay.D.Y) * u;
-            colZ[x * n + i] = lay.X.Z + double(lay.D.Z) * u;
-        }
-    for (std::size_t y = 0; y < H; ++y)
-        for (int j = 0; j < n; ++j) {
-            const float v = RoundToFloat((double(y) - kMargin + SampleOffset(j, n)) / lay.Hgt);
-            rowX[y * n + j] = double(lay.F.X) * v;
-            rowY[y * n + j] = double(lay.F.Y) * v;
-            rowZ[y * n + j] = double(lay.F.Z) * v;
-        }
-
-    // The lights that can add to some sample, in list order.
-    const PointBounds bounds = BoundsOfPoints(colX, colY, colZ, W * n, rowX, rowY, rowZ, H * n);
+    // Every sample point, and the lights that can add to some sample, in
+    // list order.
+    thread_local SampleGrid grid;
+    grid.Build(lay, n);
     thread_local std::vector<std::size_t> used;
-    used.clear();
-    const std::size_t usable = UsableLights(lights);
-    for (std::size_t k = 0; k < usable; ++k) {
-        const Vec3f& L = lights.Positions[k];
-        const LightParams& lp = lights.Params[k];
-        if (LightInFront(p1, normal, L) && !OutOfReach(bounds, L, lp.Intensity, lp.Falloff))
-            used.push_back(k);
-    }
+    LightsReaching(lights, p1, normal, grid.Bounds(), used);
 
     // Which texels drawing can read; the rest repeat the nearest of them.
     thread_local std::vector<uint8_t> shown;
-    shown.assign(W * H, 0);
-    bool anyShown = false;
-    for (std::size_t y = 0; y < H; ++y)
-        for (std::size_t x = 0; x < W; ++x) {
-            // The texel's own point: sample offsets aside, as the plain bake forms it.
-            const float u = RoundToFloat((double(x) - kMargin) / lay.Base);
-            const float v = RoundToFloat((double(y) - kMargin) / lay.Hgt);
-            const Vec3f q{RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
-                          RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
-                          RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
-            shown[y * W + x] = TexelShown(p1, p2, p3, q, texelSize);
-            anyShown = anyShown || shown[y * W + x];
-        }
-    if (!anyShown) shown.assign(W * H, 1);
+    ShownTexels(p1, p2, p3, lay, texelSize, shown);
 
     // Per light, its points and whether each lies in front of the surface;
     // per occlusion ray, its direction: the same for every sample.
     thread_local std::vector<Vec3f> points;
     thread_local std::vector<uint8_t> pointInFront;
-    if (shadows && softLights) {
-        points.resize(used.size() * kSetSize);
-        pointInFront.resize(used.size() * kSetSize);
-        for (std::size_t u = 0; u < used.size(); ++u)
-            for (int m = 0; m < kSetSize; ++m) {
-                const Vec3f point = LightPoint(lights.Positions[used[u]], settings.LightRadius, m);
-                points[u * kSetSize + m] = point;
-                pointInFront[u * kSetSize + m] = InFrontOfSurface(frame, p1, point);
-            }
-    }
+    if (shadows && softLights)
+        LightPointsOf(lights, used, settings.LightRadius, frame, p1, points, pointInFront);
     const StartRegion region = StartRegionOf(p1, p2, p3, frame, offset);
     // The blocker of the last ray of each kind (start, occlusion direction,
     // light or light point), tried first by the next one of that kind.
@@ -140,10 +88,7 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
                     const int s = j * n + i;
-                    const std::size_t cx = x * n + i, ry = y * n + j;
-                    const Vec3f q{RoundToFloat(colX[cx] + rowX[ry]),
-                                  RoundToFloat(colY[cx] + rowY[ry]),
-                                  RoundToFloat(colZ[cx] + rowZ[ry])};
+                    const Vec3f q = grid.Point(x * n + i, y * n + j);
                     Vec3f origin;
                     bool haveOrigin = false;
                     auto rayOrigin = [&]() -> const Vec3f& {

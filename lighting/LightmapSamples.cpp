@@ -5,6 +5,7 @@
 
 #include "geometry/Round.h"
 #include "lighting/LightmapLayout.h"
+#include "lighting/Lights.h"
 
 namespace vx {
 
@@ -162,6 +163,70 @@ Vec3f OcclusionRayEnd(const Vec3f& origin, const Vec3d& direction) {
     return F(Add(D(origin), Mul(direction, kOcclusionReach)));
 }
 
+Vec3f TexelPoint(const Layout& lay, std::size_t x, std::size_t y, double du, double dv) {
+    const float u = RoundToFloat((double(x) - kMargin + du) / lay.Base);
+    const float v = RoundToFloat((double(y) - kMargin + dv) / lay.Hgt);
+    return {RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
+            RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
+            RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
+}
+
+void SampleGrid::Build(const Layout& lay, int n) {
+    N = n;
+    Width = lay.Width;
+    Height = lay.Height;
+    const std::size_t w = Width * std::size_t(n), h = Height * std::size_t(n);
+    Col.resize(3 * w);
+    Row.resize(3 * h);
+    for (std::size_t x = 0; x < Width; ++x)
+        for (int i = 0; i < n; ++i) {
+            const float u = RoundToFloat((double(x) - kMargin + SampleOffset(i, n)) / lay.Base);
+            const std::size_t c = x * std::size_t(n) + std::size_t(i);
+            Col[c] = lay.X.X + double(lay.D.X) * u;
+            Col[w + c] = lay.X.Y + double(lay.D.Y) * u;
+            Col[2 * w + c] = lay.X.Z + double(lay.D.Z) * u;
+        }
+    for (std::size_t y = 0; y < Height; ++y)
+        for (int j = 0; j < n; ++j) {
+            const float v = RoundToFloat((double(y) - kMargin + SampleOffset(j, n)) / lay.Hgt);
+            const std::size_t r = y * std::size_t(n) + std::size_t(j);
+            Row[r] = double(lay.F.X) * v;
+            Row[h + r] = double(lay.F.Y) * v;
+            Row[2 * h + r] = double(lay.F.Z) * v;
+        }
+}
+
+PointBounds SampleGrid::Bounds() const {
+    const std::size_t w = Width * std::size_t(N), h = Height * std::size_t(N);
+    return BoundsOfPoints(Col.data(), Col.data() + w, Col.data() + 2 * w, w, Row.data(),
+                          Row.data() + h, Row.data() + 2 * h, h);
+}
+
+void LightsReaching(const LightList& lights, const Vec3f& p1, const Vec3f& normal,
+                    const PointBounds& bounds, std::vector<std::size_t>& out) {
+    out.clear();
+    const std::size_t usable = UsableLights(lights);
+    for (std::size_t k = 0; k < usable; ++k) {
+        const Vec3f& l = lights.Positions[k];
+        const LightParams& lp = lights.Params[k];
+        if (LightInFront(p1, normal, l) && !OutOfReach(bounds, l, lp.Intensity, lp.Falloff))
+            out.push_back(k);
+    }
+}
+
+void ShownTexels(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Layout& lay,
+                 float texelSize, std::vector<uint8_t>& shown) {
+    const std::size_t W = lay.Width, H = lay.Height;
+    shown.assign(W * H, 0);
+    bool any = false;
+    for (std::size_t y = 0; y < H; ++y)
+        for (std::size_t x = 0; x < W; ++x) {
+            shown[y * W + x] = TexelShown(p1, p2, p3, TexelPoint(lay, x, y), texelSize);
+            any = any || shown[y * W + x];
+        }
+    if (!any) shown.assign(W * H, 1);
+}
+
 bool TexelShown(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& q,
                 float texelSize) {
     bool interior = false;
@@ -213,6 +278,19 @@ void FillUnshownTexels(LightmapImage& image, const std::vector<uint8_t>& shown) 
 
 bool InFrontOfSurface(const Frame& frame, const Vec3f& p1, const Vec3f& p) {
     return Dot(frame.N, Sub(D(p), D(p1))) > 0;
+}
+
+void LightPointsOf(const LightList& lights, const std::vector<std::size_t>& used, float radius,
+                   const Frame& frame, const Vec3f& p1, std::vector<Vec3f>& points,
+                   std::vector<uint8_t>& inFront) {
+    points.resize(used.size() * kSetSize);
+    inFront.resize(used.size() * kSetSize);
+    for (std::size_t u = 0; u < used.size(); ++u)
+        for (int k = 0; k < kSetSize; ++k) {
+            const Vec3f point = LightPoint(lights.Positions[used[u]], radius, k);
+            points[u * kSetSize + k] = point;
+            inFront[u * kSetSize + k] = InFrontOfSurface(frame, p1, point);
+        }
 }
 
 Vec3f LightPoint(const Vec3f& l, float radius, int k) {

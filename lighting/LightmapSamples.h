@@ -40,10 +40,15 @@
 
 #include <vector>
 
+#include "geometry/Round.h"
 #include "geometry/Types.h"
 #include "lighting/Lightmap.h"
+#include "lighting/LightmapFast.h"
+#include "lighting/LightmapLayout.h"
 
 namespace vx {
+
+class LightList;
 
 namespace lightmap {
 
@@ -125,11 +130,48 @@ Vec3d OcclusionDirection(const Frame& frame, int k);
 // Origin + kOcclusionReach * Direction, rounded to float.
 Vec3f OcclusionRayEnd(const Vec3f& origin, const Vec3d& direction);
 
+// The point of texel (x, y) moved by (du, dv) texels: X + D * u + F * v with
+// u = (x - kMargin + du) / Base and v = (y - kMargin + dv) / Hgt, each rounded
+// to float, the sum formed left to right in double and rounded. With no
+// move, the plain bake's point of the texel.
+Vec3f TexelPoint(const Layout& lay, std::size_t x, std::size_t y, double du = 0, double dv = 0);
+
+// Every sample point of an image, kept as per column and sample X + D * u
+// and per row and sample F * v (index x * N + i, y * N + j): a sample point
+// is then one sum, the same as TexelPoint's.
+struct SampleGrid {
+    int N = 1;
+    std::size_t Width = 0, Height = 0;
+    std::vector<double> Col, Row;  // X, Y, Z parts one after the other
+
+    void Build(const Layout& lay, int n);
+    Vec3f Point(std::size_t column, std::size_t row) const {
+        const std::size_t w = Width * std::size_t(N), h = Height * std::size_t(N);
+        return {RoundToFloat(Col[column] + Row[row]),
+                RoundToFloat(Col[w + column] + Row[h + row]),
+                RoundToFloat(Col[2 * w + column] + Row[2 * h + row])};
+    }
+    // The bounds of every sample point (BoundsOfPoints).
+    PointBounds Bounds() const;
+};
+
+// The lights, in list order, in front of the triangle (LightInFront) that
+// may reach a point within Bounds (not OutOfReach): the only lights that can
+// add to such a point. Replaces Out's contents.
+void LightsReaching(const LightList& lights, const Vec3f& p1, const Vec3f& normal,
+                    const PointBounds& bounds, std::vector<std::size_t>& out);
+
 // Whether texel point Q lies within kMargin texels of the triangle: its
 // squared distance from the triangle, in double, is at most
 // (kMargin * texelSize)^2.
 bool TexelShown(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& q,
                 float texelSize);
+
+// Per texel of the image Lay plans, row 0 first, whether drawing reads it:
+// TexelShown at the texel's point; every texel when none is (a triangle
+// without area). Replaces Shown's contents.
+void ShownTexels(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Layout& lay,
+                 float texelSize, std::vector<uint8_t>& shown);
 
 // Gives every texel whose Shown entry is 0 the value of the nearest texel in
 // its row whose entry is 1 (the shown texels of a row are one run; ties go
@@ -143,6 +185,13 @@ void FillUnshownTexels(LightmapImage& image, const std::vector<uint8_t>& shown);
 // this keeps its coplanar neighbours from hiding it either, which would
 // show their seams).
 bool InFrontOfSurface(const Frame& frame, const Vec3f& p1, const Vec3f& p);
+
+// For each light Used names, its kSetSize points (LightPoint) and whether
+// each lies in front of the surface (InFrontOfSurface): entry u * kSetSize +
+// k. Replaces the contents of Points and InFront.
+void LightPointsOf(const LightList& lights, const std::vector<std::size_t>& used, float radius,
+                   const Frame& frame, const Vec3f& p1, std::vector<Vec3f>& points,
+                   std::vector<uint8_t>& inFront);
 
 // Point k on the light at L of radius R: L + R * SpherePoints()[k], rounded
 // to float.

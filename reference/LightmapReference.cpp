@@ -1,6 +1,5 @@
 // The straightforward lightmap baker: texel by texel, light by light, as
 // plainly as the lighting is defined.
-#include <algorithm>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -98,18 +97,8 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
 
     const std::size_t W = img.Width, H = img.Height;
     img.Texels.assign(W * H * 3, 0);
-    std::vector<uint8_t> shown(W * H, 0);
-    for (std::size_t x = 0; x < W; ++x) {
-        for (std::size_t y = 0; y < H; ++y) {
-            const float u = RoundToFloat((double(x) - kMargin) / lay.Base);
-            const float v = RoundToFloat((double(y) - kMargin) / lay.Hgt);
-            const Vec3f Q{RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
-                          RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
-                          RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
-            shown[y * W + x] = TexelShown(P1, P2, P3, Q, TexelSize);
-        }
-    }
-    if (std::find(shown.begin(), shown.end(), 1) == shown.end()) shown.assign(W * H, 1);
+    std::vector<uint8_t> shown;
+    ShownTexels(P1, P2, P3, lay, TexelSize, shown);
 
     for (std::size_t x = 0; x < W; ++x) {
         for (std::size_t y = 0; y < H; ++y) {
@@ -118,14 +107,7 @@ LightmapImage BakeLightmapImageLitStraightforward(const LightList& Lights, const
             for (int j = 0; j < N; ++j) {
                 for (int i = 0; i < N; ++i) {
                     const int s = j * N + i;
-                    const float u =
-                        RoundToFloat((double(x) - kMargin + SampleOffset(i, N)) / lay.Base);
-                    const float v =
-                        RoundToFloat((double(y) - kMargin + SampleOffset(j, N)) / lay.Hgt);
-                    const Vec3f Q{
-                        RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
-                        RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
-                        RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
+                    const Vec3f Q = TexelPoint(lay, x, y, SampleOffset(i, N), SampleOffset(j, N));
                     Vec3f origin = Q;
                     if (frame.Valid && Settings.CastsRays()) {
                         const RayStarts starts =

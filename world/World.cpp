@@ -105,7 +105,7 @@ void BakeLightmaps(const World& w, const LevelLightmapSink& sink, const Progress
     // Shadows and occlusion look at the level's kept triangles: one tree of
     // them for the whole bake, freed when it ends.
     std::unique_ptr<RayScene> rays;
-    if (!lighting.IsPlain() && lighting.CastsRays()) {
+    if (lighting.CastsRays()) {
         if (progress) progress("preparing shadow rays", 0, total);
         rays = std::make_unique<RayScene>(w.Scene.Meshes);
     }

@@ -95,7 +95,7 @@ int RunInScene(const ParsedArgs& p) {
     const float texelSize = TexelSizeArg(p, video.LightmapTexelSize);
 
     std::unique_ptr<RayScene> rays;
-    if (!lighting.IsPlain() && lighting.CastsRays())
+    if (lighting.CastsRays())
         rays = std::make_unique<RayScene>(scene.Meshes);
     const TriangleIndices& f = mesh.Faces[triangle];
     LightmapImage image;

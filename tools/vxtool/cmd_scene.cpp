@@ -84,7 +84,7 @@ int RunScene(const Args& args) {
             if (sheets) sheet.Add(image);
         };
         std::chrono::steady_clock::duration baking{};
-        if (!lighting.IsPlain() && lighting.CastsRays()) {  // the tree is part of the bake
+        if (lighting.CastsRays()) {  // the tree is part of the bake
             const auto start = std::chrono::steady_clock::now();
             rays = std::make_unique<RayScene>(scene.Meshes);
             baking += std::chrono::steady_clock::now() - start;

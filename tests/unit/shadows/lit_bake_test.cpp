@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "geometry/Round.h"
 #include "lighting/LightmapLayout.h"
 #include "lighting/LightmapLimits.h"
 #include "lighting/LightmapSamples.h"
@@ -133,17 +132,9 @@ TEST(LitBake, FastMatchesStraightforwardOnRandomTriangles) {
 // triangle); the others repeat the nearest of them.
 std::vector<uint8_t> ShownTexels(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3,
                                  float texelSize) {
-    const lightmap::Layout lay = lightmap::PlanLayout(p1, p2, p3, texelSize);
     std::vector<uint8_t> shown;
-    for (int y = 0; y < lay.Height; ++y)
-        for (int x = 0; x < lay.Width; ++x) {
-            const float u = RoundToFloat((double(x) - lightmap::kMargin) / lay.Base);
-            const float v = RoundToFloat((double(y) - lightmap::kMargin) / lay.Hgt);
-            const Vec3f q{RoundToFloat(lay.X.X + double(lay.D.X) * u + double(lay.F.X) * v),
-                          RoundToFloat(lay.X.Y + double(lay.D.Y) * u + double(lay.F.Y) * v),
-                          RoundToFloat(lay.X.Z + double(lay.D.Z) * u + double(lay.F.Z) * v)};
-            shown.push_back(lightmap::TexelShown(p1, p2, p3, q, texelSize));
-        }
+    lightmap::ShownTexels(p1, p2, p3, lightmap::PlanLayout(p1, p2, p3, texelSize), texelSize,
+                          shown);
     return shown;
 }
 
