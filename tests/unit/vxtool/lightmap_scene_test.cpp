@@ -16,21 +16,21 @@ namespace vx {
 namespace test {
 namespace {
 
-struct MeshSpec {
+struct MeshShape {
     std::vector<Vec3f> Vertices;
     std::vector<Tri> Triangles;
 };
-using SceneSpec = std::vector<MeshSpec>;
+using SceneShape = std::vector<MeshShape>;
 
-MeshSpec Quad(Vec3f a, Vec3f b, Vec3f c, Vec3f d) { return {{a, b, c, d}, {{0, 1, 2}, {0, 2, 3}}}; }
-MeshSpec Box(Vec3f lo, Vec3f hi) { return {BoxCorners(lo, hi), BoxTriangles()}; }
+MeshShape Quad(Vec3f a, Vec3f b, Vec3f c, Vec3f d) { return {{a, b, c, d}, {{0, 1, 2}, {0, 2, 3}}}; }
+MeshShape Box(Vec3f lo, Vec3f hi) { return {BoxCorners(lo, hi), BoxTriangles()}; }
 
 // A floor triangle facing up, legs of 256 along X and Y.
-const MeshSpec kFloor{{{0, 0, 0}, {256, 0, 0}, {0, 256, 0}}, {{0, 1, 2}}};
+const MeshShape kFloor{{{0, 0, 0}, {256, 0, 0}, {0, 256, 0}}, {{0, 1, 2}}};
 // A floor triangle facing up whose longest edge (the lightmap's base, so a
 // row of texel points lies exactly on it) runs along x = 0, the foot of kWall.
-const MeshSpec kCornerFloor{{{0, 0, 0}, {64, 64, 0}, {0, 128, 0}}, {{0, 1, 2}}};
-const MeshSpec kWall = Quad({0, -64, 0}, {0, 192, 0}, {0, 192, 128}, {0, -64, 128});
+const MeshShape kCornerFloor{{{0, 0, 0}, {64, 64, 0}, {0, 128, 0}}, {{0, 1, 2}}};
+const MeshShape kWall = Quad({0, -64, 0}, {0, 192, 0}, {0, 192, 128}, {0, -64, 128});
 
 // A baked lightmap with the world corners of its triangle.
 struct Map {
@@ -103,10 +103,10 @@ protected:
     // Writes the level and its lights (as "ligths.txt" in the working folder,
     // where the command reads them by default) and bakes triangle tri of mesh
     // mesh lit as config says. Width 0 when the command failed.
-    Map Bake(const SceneSpec& scene, int mesh, int tri, const std::string& lights,
+    Map Bake(const SceneShape& scene, int mesh, int tri, const std::string& lights,
              const std::string& config, float texelSize = 8) {
         std::string text = "0\n";
-        for (const MeshSpec& m : scene) text += "0\n" + BlockText(m.Vertices, m.Triangles);
+        for (const MeshShape& m : scene) text += "0\n" + BlockText(m.Vertices, m.Triangles);
         Write("ligths.txt", lights);
         Map map;
         for (int k = 0; k < 3; ++k)
@@ -150,7 +150,7 @@ private:
 // texels of the triangle whose point is Lit equals the plain bake exactly.
 struct ShadowCase {
     const char* Name;
-    SceneSpec Scene;
+    SceneShape Scene;
     int Mesh, Triangle;
     const char* Lights;
     std::function<bool(const Vec3f&)> Dark;  // null: none
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 160 where fully seen) above its edge: across the edge the texels rise
 // step by step from 60 to 160; a point light (radius 0) gives a hard edge.
 TEST_F(LightmapScene, SoftShadowEdgeIsGraded) {
-    const SceneSpec scene{kFloor, Quad({-32, -32, 32}, {64, -32, 32}, {64, 288, 32}, {-32, 288, 32})};
+    const SceneShape scene{kFloor, Quad({-32, -32, 32}, {64, -32, 32}, {64, 288, 32}, {-32, 288, 32})};
     for (const char* radius : {"0", "16"}) {
         SCOPED_TRACE(radius);
         const Map lit = Bake(scene, 0, 0, "1\n64 64 64 100 0\n",
