@@ -4,11 +4,13 @@
 // and shuts down. OpenGL is reached only through the Renderer.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/FrameStats.h"
 #include "render/GlApi.h"
 #include "render/Multitexture.h"
 #include "render/Renderer.h"
+#include "world/ReplayScript.h"
 #include "world/World.h"
 
 namespace vx {
@@ -58,6 +60,7 @@ private:
     void GoFullScreen();
     // Frame steps.
     void MouseLook();
+    void WalkInput();
     OverlayValues CurrentOverlay() const;
     void UpdateFrameRate(uint32_t elapsed);
 
@@ -76,6 +79,12 @@ private:
     std::string fpsText_;
     double fps_ = 0;
     FrameStats stats_;
+    // A walk played instead of the mouse (VX_WALK): its events by frame,
+    // the next one, and the frame about to be drawn.
+    bool walking_ = false;
+    std::vector<ScriptEvent> walk_;
+    std::size_t walkNext_ = 0;
+    long long walkFrame_ = 0;
 };
 
 }  // namespace vx

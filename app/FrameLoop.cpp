@@ -1,5 +1,6 @@
 // The frame loop: events between frames, then one frame whenever the frame
 // gate opens: mouse look, drawing, the buffer swap, the physics step.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +31,12 @@ uint32_t App::RunFrame() {
     if (!GateOpen(world_.FrameInterval, elapsed))
         return MillisecondsUntilOpen(world_.FrameInterval, elapsed);
 
-    MouseLook();
+    if (walking_) {
+        WalkInput();
+        if (closeRequested_) return 0;
+    } else {
+        MouseLook();
+    }
     FrameView view;
     view.Eye = world_.Player.Position;
     view.Heading = world_.Heading;
@@ -41,12 +47,38 @@ uint32_t App::RunFrame() {
     view.Lightmaps = world_.Video.LightmapsEnabled;
     view.Textures = world_.Video.TexturesEnabled;
     view.PerMeshTextures = world_.Video.PerMeshTextures;
+    view.Culling = world_.Video.Culling;
     renderer_.DrawFrame(world_.Scene, view, CurrentOverlay());
+    const LevelRenderer::DrawCounts counts = renderer_.Level().LastDrawCounts();
+    stats_.ChunksDrawn(counts.Drawn, counts.Chunks);
     window_.SwapBuffers();
     world_.Step();
     UpdateFrameRate(elapsed);
     lastFrameTick_ = frameTick_;
+    // A walk ends with the frame of its last event.
+    if (walking_ && (walk_.empty() || walkFrame_ >= walk_.back().Frame)) closeRequested_ = true;
     return 0;
+}
+
+// A walk's input for the frame about to be drawn, in the order vxtool replay
+// takes it: the frame's events as recorded (keys, typed characters: a
+// screenshot then saves the frame before), then the look from the frame's
+// cursor offset. The real mouse is not read.
+void App::WalkInput() {
+    ++walkFrame_;
+    int dx = 0, dy = 0;
+    for (; walkNext_ < walk_.size() && walk_[walkNext_].Frame <= walkFrame_; ++walkNext_) {
+        const ScriptEvent& e = walk_[walkNext_];
+        switch (e.Kind) {
+            case ScriptEvent::KeyDown: OnKeyDown(uint16_t(e.Code)); break;
+            case ScriptEvent::KeyUp: OnKeyUp(uint16_t(e.Code)); break;
+            case ScriptEvent::Mouse: dx = e.DX, dy = e.DY; break;
+            case ScriptEvent::KeyPress: OnChar(uint8_t(e.Code)); break;
+        }
+        if (closeRequested_) return;
+    }
+    const int cx = window_.ScreenWidth() / 2, cy = window_.ScreenHeight() / 2;
+    world_.MouseLook(cx + dx, cy + dy, cx, cy);
 }
 
 // The cursor's offset from the screen centre turns the view; the cursor goes
@@ -95,8 +127,19 @@ int App::Run() {
     // of removal, collisions, baking and upload: the same level and picture,
     // for measuring the fast paths (bench/startup.sh).
     if (std::getenv("VX_STRAIGHTFORWARD")) world_.Paths = Implementation::Straightforward;
+    // VX_WALK=FILE plays a walk (the script format of vxtool replay) in
+    // place of the mouse, one frame of it per drawn frame, and closes the
+    // program after its last frame: the same views run after run, for the
+    // benchmarks and for comparing pictures.
+    const char* walk = std::getenv("VX_WALK");
     stats_.Start(TickCount());
     try {
+        if (walk) {
+            walk_ = ReadReplayScript(walk);
+            std::stable_sort(walk_.begin(), walk_.end(),
+                             [](const ScriptEvent& a, const ScriptEvent& b) { return a.Frame < b.Frame; });
+            walking_ = true;
+        }
         if (!Startup()) {
             std::fprintf(stderr,
                          "vxengine: OpenGL has no GL_ARB_multitexture extension (renderer: %s); "

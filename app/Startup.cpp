@@ -98,12 +98,13 @@ bool App::CheckExtensions() {
 }
 
 // With ENB_VBOS (and the atlas): the atlas batches go into vertex arrays, in
-// buffer objects where the driver has GL_ARB_vertex_buffer_object.
+// buffer objects where the driver has GL_ARB_vertex_buffer_object; in chunks
+// that frames can leave out with ENB_CULL.
 void App::BuildVertexArrays() {
     const VideoSettings& video = world_.Video;
     if (!video.VertexArrays || !video.AtlasEnabled) return;
     InitVertexBuffers(gl_, &Window::GetProcAddress);
-    renderer_.Level().BuildVertexArrays(gl_, world_.Scene);
+    renderer_.Level().BuildVertexArrays(gl_, world_.Scene, video.Culling);
 }
 
 // The window covers the screen and the cursor hides (the mouse looks around).

@@ -12,7 +12,7 @@ namespace {
 // Indices into VideoKeywords.
 enum : std::size_t {
     kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls,
-    kEnbMtex, kSetHtrm, kEnbShdw, kSetSmpl, kSetLrad, kEnbAocc, kEnbVbos
+    kEnbMtex, kSetHtrm, kEnbShdw, kSetSmpl, kSetLrad, kEnbAocc, kEnbVbos, kEnbCull
 };
 
 bool ReadFlag(vx::TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
@@ -55,6 +55,7 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
                 break;
             case kEnbAocc: settings.Lighting.AmbientOcclusion = ReadFlag(reader); break;
             case kEnbVbos: settings.VertexArrays = ReadFlag(reader); break;
+            case kEnbCull: settings.Culling = ReadFlag(reader); break;
         }
     });
     if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))

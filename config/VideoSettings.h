@@ -33,6 +33,9 @@ struct VideoSettings {
     // buffer objects where the driver has them) instead of one vertex call
     // at a time; the same picture.
     bool VertexArrays = false;
+    // ENB_CULL: with the vertex arrays, the level cut into chunks and a
+    // chunk the view's frustum does not reach not drawn; the same picture.
+    bool Culling = false;
     // ENB_SHDW, SET_SMPL, SET_LRAD, ENB_AOCC: how the lightmaps are lit
     // (lighting/LightingSettings.h). Read as given; CheckLightingSettings
     // (lighting/LightmapLimits.h) refuses values out of range before a bake.
@@ -40,10 +43,10 @@ struct VideoSettings {
 };
 
 // Keywords in the order they are compared.
-inline constexpr std::array<std::string_view, 16> VideoKeywords = {
+inline constexpr std::array<std::string_view, 17> VideoKeywords = {
     "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP", "ENB_TXMP", "SET_MAGF",
     "SET_MINF", "SET_DEVM", "ENB_ATLS", "ENB_MTEX", "SET_HTRM", "ENB_SHDW",
-    "SET_SMPL", "SET_LRAD", "ENB_AOCC", "ENB_VBOS",
+    "SET_SMPL", "SET_LRAD", "ENB_AOCC", "ENB_VBOS", "ENB_CULL",
 };
 
 // Sets the settings whose keywords are found; others keep their value. The

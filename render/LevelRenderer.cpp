@@ -144,7 +144,8 @@ uint32_t LevelRenderer::MeshSurfaceTexture(const Level& level, std::size_t meshI
 }
 
 void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures,
-                         bool perMeshTextures) const {
+                         bool perMeshTextures, const ViewFrustum* frustum) const {
+    lastCounts_ = {};
     // Without perMeshTextures the texture named by the first mesh serves the
     // whole level. With no mesh, or an index outside the texture list, no
     // surface texture is bound.
@@ -172,7 +173,7 @@ void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bo
         }
         if (pagesReady && m < batches_.size() && !batches_[m].empty()) {
             if (arraysReady_ && lightmaps)
-                DrawFromArrays(gl, level.Meshes[m], m, textures);
+                DrawFromArrays(gl, level.Meshes[m], m, textures, frustum);
             else
                 DrawBatched(gl, level.Meshes[m], m, lightmaps, textures);
         }
@@ -239,8 +240,22 @@ constexpr int kVertexStride = kVertexFloats * int(sizeof(float));
 
 }  // namespace
 
-bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level) {
+void LevelRenderer::AppendTriangleVertices(const Mesh& mesh, std::size_t i,
+                                           const TriangleTexCoords& lightmap) {
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t v = std::size_t(mesh.Faces[i][k]);
+        const Vec3f& p = mesh.Vertices[v];
+        const Vec3f& n = mesh.PerVertexNormals ? mesh.VertexNormals[v] : mesh.FaceNormals[i];
+        const TexCoord& t0 = mesh.TexCoords[std::size_t(mesh.FaceTexCoords[i][k])];
+        const TexCoord& t1 = lightmap[k];
+        vertexData_.insert(vertexData_.end(), {p.X, p.Y, p.Z, n.X, n.Y, n.Z, t0.U, t0.V, t1.U, t1.V});
+    }
+}
+
+bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level, bool chunks) {
     arraysReady_ = false;
+    chunks_.clear();
+    meshBounds_.clear();
     const bool pagesReady = packed_ && pageTextures_.size() == pageSizes_.size();
     if (!pagesReady || !gl.ClientActiveTextureARB || !gl.DrawArrays || !gl.EnableClientState)
         return false;
@@ -250,21 +265,55 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level) {
     if (corners > std::size_t(INT32_MAX)) return false;
     vertexData_.clear();
     vertexData_.reserve(corners * kVertexFloats);
+
+    // With chunks: the box of everything drawn, which the Morton codes divide.
+    auto centre = [](const Mesh& mesh, std::size_t i) {
+        double c[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f& p = mesh.Vertices[std::size_t(mesh.Faces[i][k])];
+            c[0] += double(p.X), c[1] += double(p.Y), c[2] += double(p.Z);
+        }
+        return Vec3f{float(c[0] / 3), float(c[1] / 3), float(c[2] / 3)};
+    };
+    Box3 all;
+    if (chunks) {
+        meshBounds_.assign(batches_.size(), Box3{});
+        for (std::size_t m = 0; m < batches_.size() && m < level.Meshes.size(); ++m)
+            for (const Batch& b : batches_[m])
+                for (int32_t i : b.Triangles) all.Add(centre(level.Meshes[m], std::size_t(i)));
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> order;  // (Morton code, entry in the batch)
     for (std::size_t m = 0; m < batches_.size() && m < level.Meshes.size(); ++m) {
         const Mesh& mesh = level.Meshes[m];
         for (Batch& b : batches_[m]) {
             b.First = int32_t(vertexData_.size() / kVertexFloats);
-            for (std::size_t j = 0; j < b.Triangles.size(); ++j) {
-                const std::size_t i = std::size_t(b.Triangles[j]);
-                for (int k = 0; k < 3; ++k) {
-                    const std::size_t v = std::size_t(mesh.Faces[i][k]);
-                    const Vec3f& p = mesh.Vertices[v];
-                    const Vec3f& n = mesh.PerVertexNormals ? mesh.VertexNormals[v] : mesh.FaceNormals[i];
-                    const TexCoord& t0 = mesh.TexCoords[std::size_t(mesh.FaceTexCoords[i][k])];
-                    const TexCoord& t1 = b.Coords[j][k];
-                    vertexData_.insert(vertexData_.end(),
-                                       {p.X, p.Y, p.Z, n.X, n.Y, n.Z, t0.U, t0.V, t1.U, t1.V});
+            if (!chunks) {
+                for (std::size_t j = 0; j < b.Triangles.size(); ++j)
+                    AppendTriangleVertices(mesh, std::size_t(b.Triangles[j]), b.Coords[j]);
+            } else {
+                order.clear();
+                for (std::size_t j = 0; j < b.Triangles.size(); ++j)
+                    order.emplace_back(MortonCode(centre(mesh, std::size_t(b.Triangles[j])), all),
+                                       uint32_t(j));
+                std::sort(order.begin(), order.end());
+                b.FirstChunk = int32_t(chunks_.size());
+                for (std::size_t j = 0; j < order.size(); ++j) {
+                    if (j % kChunkTriangles == 0) {
+                        chunks_.emplace_back();
+                        chunks_.back().First = int32_t(vertexData_.size() / kVertexFloats);
+                    }
+                    const std::size_t e = order[j].second;
+                    const std::size_t i = std::size_t(b.Triangles[e]);
+                    AppendTriangleVertices(mesh, i, b.Coords[e]);
+                    Chunk& c = chunks_.back();
+                    c.Count += 3;
+                    for (int k = 0; k < 3; ++k) c.Bounds.Add(mesh.Vertices[std::size_t(mesh.Faces[i][k])]);
                 }
+                b.ChunkCount = int32_t(chunks_.size()) - b.FirstChunk;
+                b.Bounds = Box3{};
+                for (int32_t c = b.FirstChunk; c < b.FirstChunk + b.ChunkCount; ++c)
+                    b.Bounds.Add(chunks_[std::size_t(c)].Bounds);
+                meshBounds_[m].Add(b.Bounds);
             }
             b.Count = int32_t(vertexData_.size() / kVertexFloats) - b.First;
         }
@@ -281,41 +330,84 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level) {
     return true;
 }
 
+void LevelRenderer::DrawChunks(const GlApi& gl, const Batch& batch,
+                               const ViewFrustum* frustum) const {
+    lastCounts_.Chunks += std::size_t(batch.ChunkCount);
+    // Runs of chunks next to each other in the arrays go in one call.
+    int32_t runFirst = 0, runCount = 0;
+    bool bound = false;
+    auto flush = [&] {
+        if (runCount == 0) return;
+        if (!bound) {
+            gl.ActiveTextureARB(gl::TEXTURE1_ARB);
+            pageTextures_[std::size_t(batch.Page)].Bind(gl);
+            bound = true;
+        }
+        gl.DrawArrays(gl::TRIANGLES, runFirst, runCount);
+        runCount = 0;
+    };
+    for (int32_t c = batch.FirstChunk; c < batch.FirstChunk + batch.ChunkCount; ++c) {
+        const Chunk& chunk = chunks_[std::size_t(c)];
+        if (frustum && !frustum->MayShow(chunk.Bounds)) {
+            flush();
+            continue;
+        }
+        ++lastCounts_.Drawn;
+        if (runCount == 0) runFirst = chunk.First;
+        runCount += chunk.Count;
+    }
+    flush();
+}
+
 void LevelRenderer::DrawFromArrays(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
-                                   bool textures) const {
+                                   bool textures, const ViewFrustum* frustum) const {
     const bool texCoords0 = mesh.Textured && textures;
-    // Offsets into the buffer, or addresses in the program's copy.
-    const char* base = vertexBuffer_ ? nullptr : reinterpret_cast<const char*>(vertexData_.data());
-    if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
-    gl.EnableClientState(gl::VERTEX_ARRAY);
-    gl.VertexPointer(3, gl::FLOAT, kVertexStride, base);
-    gl.EnableClientState(gl::NORMAL_ARRAY);
-    gl.NormalPointer(gl::FLOAT, kVertexStride, base + 3 * sizeof(float));
-    if (texCoords0) {
-        gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+    const bool chunked = !chunks_.empty();
+    const bool meshShown = !chunked || !frustum || frustum->MayShow(meshBounds_[meshIndex]);
+    if (meshShown) {
+        // Offsets into the buffer, or addresses in the program's copy.
+        const char* base = vertexBuffer_ ? nullptr : reinterpret_cast<const char*>(vertexData_.data());
+        if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
+        gl.EnableClientState(gl::VERTEX_ARRAY);
+        gl.VertexPointer(3, gl::FLOAT, kVertexStride, base);
+        gl.EnableClientState(gl::NORMAL_ARRAY);
+        gl.NormalPointer(gl::FLOAT, kVertexStride, base + 3 * sizeof(float));
+        if (texCoords0) {
+            gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+            gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
+            gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 6 * sizeof(float));
+        }
+        gl.ClientActiveTextureARB(gl::TEXTURE1_ARB);
         gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
-        gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 6 * sizeof(float));
-    }
-    gl.ClientActiveTextureARB(gl::TEXTURE1_ARB);
-    gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
-    gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 8 * sizeof(float));
-    for (const Batch& batch : batches_[meshIndex]) {
-        gl.ActiveTextureARB(gl::TEXTURE1_ARB);
-        pageTextures_[std::size_t(batch.Page)].Bind(gl);
-        gl.DrawArrays(gl::TRIANGLES, batch.First, batch.Count);
-    }
-    gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
-    if (texCoords0) {
-        gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+        gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 8 * sizeof(float));
+        for (const Batch& batch : batches_[meshIndex]) {
+            if (chunked) {
+                if (!frustum || frustum->MayShow(batch.Bounds))
+                    DrawChunks(gl, batch, frustum);
+                else
+                    lastCounts_.Chunks += std::size_t(batch.ChunkCount);
+                continue;
+            }
+            gl.ActiveTextureARB(gl::TEXTURE1_ARB);
+            pageTextures_[std::size_t(batch.Page)].Bind(gl);
+            gl.DrawArrays(gl::TRIANGLES, batch.First, batch.Count);
+        }
         gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
+        if (texCoords0) {
+            gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+            gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
+        }
+        gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+        gl.DisableClientState(gl::NORMAL_ARRAY);
+        gl.DisableClientState(gl::VERTEX_ARRAY);
+        if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, 0);
+    } else {
+        for (const Batch& batch : batches_[meshIndex])
+            lastCounts_.Chunks += std::size_t(batch.ChunkCount);
     }
-    gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
-    gl.DisableClientState(gl::NORMAL_ARRAY);
-    gl.DisableClientState(gl::VERTEX_ARRAY);
-    if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, 0);
     // The arrays leave the current normal and coordinates unspecified; set
     // them as the batched drawing leaves them (the normal of the last corner
-    // it sent).
+    // it sent), whatever was left out.
     const std::size_t last = std::size_t(batches_[meshIndex].back().Triangles.back());
     const std::size_t lastVertex = std::size_t(mesh.Faces[last][2]);
     gl.Normal3fv(mesh.PerVertexNormals ? &mesh.VertexNormals[lastVertex].X : &mesh.FaceNormals[last].X);

@@ -15,6 +15,7 @@
 #include "geometry/Types.h"
 #include "render/GlTexture.h"
 #include "render/LightmapAtlas.h"
+#include "render/ViewCulling.h"
 
 namespace vx {
 
@@ -37,6 +38,27 @@ public:
         // In the vertex arrays (BuildVertexArrays): the first vertex and the
         // count, three a triangle in the order of Triangles.
         int32_t First = 0, Count = 0;
+        // Its chunks (BuildVertexArrays with chunks): Chunks()[FirstChunk]
+        // on, ChunkCount of them, which together hold its vertices.
+        int32_t FirstChunk = 0, ChunkCount = 0;
+        Box3 Bounds;  // with chunks: the box of its chunks
+    };
+
+    // A run of a batch's triangles drawn or skipped as one: up to
+    // kChunkTriangles triangles close to each other (a batch's triangles
+    // go into the arrays in the order of their centres' Morton codes and are
+    // cut into chunks in that order), their vertices in the arrays from First
+    // on (Count of them), and their bounding box.
+    struct Chunk {
+        int32_t First = 0, Count = 0;
+        Box3 Bounds;
+    };
+    static constexpr std::size_t kChunkTriangles = 256;
+
+    // How much of the level the last Draw sent, in chunks (both 0 without
+    // chunks).
+    struct DrawCounts {
+        std::size_t Chunks = 0, Drawn = 0;
     };
 
     explicit LevelRenderer(uint32_t atlasPageSize = LightmapAtlasBuilder::kDefaultPageSize)
@@ -76,8 +98,11 @@ public:
     // unit 0 before the mesh whenever it differs from the one the previous
     // mesh was drawn with (the first mesh always binds); meshes without
     // triangles draw nothing and bind nothing.
+    // With chunks in the arrays and a frustum, a chunk wholly outside the
+    // frustum is not sent (nor a mesh or batch whose box is): what is sent
+    // goes in the same order, so the picture is the same.
     void Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures,
-              bool perMeshTextures = false) const;
+              bool perMeshTextures = false, const ViewFrustum* frustum = nullptr) const;
     // With the atlas packed (and the multitexture and client-array entry
     // points present): every batch's triangles once into one array of
     // vertices (position, normal, the two units' texture coordinates; 40
@@ -86,11 +111,15 @@ public:
     // copy is then freed), kept in memory otherwise. From then on Draw sends
     // each batch with one glDrawArrays instead of its vertices one by one:
     // the same vertices with the same values in the same order, so the same
-    // picture. (Without lightmaps the immediate path stays.) Returns whether
+    // picture. (Without lightmaps the immediate path stays.) With chunks,
+    // each batch's triangles go in chunk by chunk instead (see Chunk), so
+    // that Draw can leave out what a frustum does not hold. Returns whether
     // the arrays are in use.
-    bool BuildVertexArrays(const GlApi& gl, const Level& level);
+    bool BuildVertexArrays(const GlApi& gl, const Level& level, bool chunks = false);
     bool VertexArraysReady() const { return arraysReady_; }
     uint32_t VertexBuffer() const { return vertexBuffer_; }
+    const std::vector<Chunk>& Chunks() const { return chunks_; }
+    DrawCounts LastDrawCounts() const { return lastCounts_; }
 
     // The texture name mesh meshIndex is drawn with when each mesh has its
     // own: the surface texture its index names, or 0 (no texture: the mesh
@@ -132,8 +161,11 @@ private:
                          bool textures) const;
     void DrawBatched(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex, bool lightmaps,
                      bool textures) const;
-    void DrawFromArrays(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
-                        bool textures) const;
+    void DrawFromArrays(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex, bool textures,
+                        const ViewFrustum* frustum) const;
+    void DrawChunks(const GlApi& gl, const Batch& batch, const ViewFrustum* frustum) const;
+    void AppendTriangleVertices(const Mesh& mesh, std::size_t triangle,
+                                const TriangleTexCoords& lightmap);
     void LeaveCurrentCoords(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
                             bool texCoords0) const;
 
@@ -152,6 +184,9 @@ private:
     bool arraysReady_ = false;
     uint32_t vertexBuffer_ = 0;        // 0: the arrays are vertexData_
     std::vector<float> vertexData_;    // 10 floats a vertex, kept without a buffer
+    std::vector<Chunk> chunks_;        // with chunks: every batch's, in array order
+    std::vector<Box3> meshBounds_;     // with chunks: per mesh index, its chunks' box
+    mutable DrawCounts lastCounts_;
 };
 
 }  // namespace vx

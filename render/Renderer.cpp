@@ -9,6 +9,12 @@
 
 namespace vx {
 
+namespace {
+
+constexpr double kNear = 5, kFar = 10000;  // the projection's clipping distances
+
+}  // namespace
+
 void Renderer::BeginUploads() { gl_.Enable(gl::TEXTURE_2D); }
 
 void Renderer::SetDrawState() {
@@ -36,7 +42,7 @@ void Renderer::DrawFrame(const class Level& level, const FrameView& view,
                          const OverlayValues& overlay) {
     gl_.MatrixMode(gl::PROJECTION);
     gl_.LoadIdentity();
-    gl_.Perspective(view.Fov, double(view.Width) / double(view.Height), 5, 10000);
+    gl_.Perspective(view.Fov, double(view.Width) / double(view.Height), kNear, kFar);
     gl_.MatrixMode(gl::MODELVIEW);
     gl_.Viewport(0, 0, view.Width, view.Height);
     gl_.Clear(gl::COLOR_BUFFER_BIT | gl::DEPTH_BUFFER_BIT);
@@ -59,7 +65,12 @@ void Renderer::DrawLevel(const class Level& level, const FrameView& view) {
     gl_.Rotatef(view.Heading, 0, 0, 1);
     gl_.Translatef(-p.X, -p.Y, float(double(-p.Z) - 15));
     gl_.Disable(gl::BLEND);
-    level_.Draw(gl_, level, view.Lightmaps, view.Textures, view.PerMeshTextures);
+    ViewFrustum frustum;
+    if (view.Culling)
+        frustum = FrustumOfView(p, view.Heading, view.Pitch, view.Fov,
+                                double(view.Width) / double(view.Height), kNear, kFar);
+    level_.Draw(gl_, level, view.Lightmaps, view.Textures, view.PerMeshTextures,
+                view.Culling ? &frustum : nullptr);
     gl_.ActiveTextureARB(gl::TEXTURE1_ARB);
     gl_.Disable(gl::TEXTURE_2D);
     gl_.ActiveTextureARB(gl::TEXTURE0_ARB);

@@ -49,6 +49,7 @@ int RunConfig(const Args& args) {
     out["LightRadius"] = video.Lighting.LightRadius;
     out["AmbientOcclusion"] = video.Lighting.AmbientOcclusion;
     out["VertexArrays"] = video.VertexArrays;
+    out["Culling"] = video.Culling;
     out["Elasticity"] = FloatJson(player.Elasticity);
     out["Friction"] = FloatJson(player.Friction);
     out["ProbeDepth"] = FloatJson(player.ProbeDepth);

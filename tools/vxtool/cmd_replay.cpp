@@ -6,7 +6,7 @@
 #include "world/World.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
-#include "tools/vxtool/ReplayScript.h"
+#include "world/ReplayScript.h"
 
 namespace vx {
 

@@ -19,7 +19,22 @@ TEST(FrameStats, PrintsTheRateAndTheWorstFrame) {
     stats.Print(1182);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "vxengine: startup 100 ms, first frame shown at 100 ms; 4 frames in 0.082 s: "
-              "36.59 frames per second; worst frame 50 ms\n");
+              "36.59 frames per second; worst frame 50 ms; median frame 16 ms\n");
+}
+
+TEST(FrameStats, PrintsTheShareOfChunksDrawnOverAllFrames) {
+    FrameStats stats;
+    stats.Start(0);
+    stats.StartupDone(10);
+    stats.FrameDrawn(10, 10);
+    stats.ChunksDrawn(30, 40);
+    stats.FrameDrawn(20, 20);
+    stats.ChunksDrawn(0, 40);
+    ::testing::internal::CaptureStderr();
+    stats.Print(20);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vxengine: startup 10 ms, first frame shown at 10 ms; 2 frames in 0.010 s: "
+              "100.00 frames per second; worst frame 10 ms; median frame 10 ms; 37.5% of chunks drawn\n");
 }
 
 TEST(FrameStats, OneFrameHasNoWorstFrame) {
@@ -31,7 +46,7 @@ TEST(FrameStats, OneFrameHasNoWorstFrame) {
     stats.Print(40);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "vxengine: startup 40 ms, first frame shown at 45 ms; 1 frames in 0.000 s: "
-              "0.00 frames per second; worst frame 0 ms\n");
+              "0.00 frames per second; worst frame 0 ms; median frame 0 ms\n");
 }
 
 }  // namespace

@@ -215,6 +215,8 @@ const std::vector<VideoCase> kVideoCases = {
      Video([](VideoSettings& v) { v.Lighting = {true, 2, 8, true}; })},
     {"VertexArrays", "/ENB_VBOS 1\n", Video([](VideoSettings& v) { v.VertexArrays = true; })},
     {"VertexArrays2IsOff", "/ENB_VBOS 2\n", Video([](VideoSettings&) {})},
+    {"Culling", "/ENB_CULL 1\n", Video([](VideoSettings& v) { v.Culling = true; })},
+    {"Culling2IsOff", "/ENB_CULL 2\n", Video([](VideoSettings&) {})},
     {"SamplesRealStops", "/SET_SMPL 1.5\n",
      Video([](VideoSettings& v) { v.LightmapTexelSize = 0; }), 106},
 };
@@ -238,6 +240,7 @@ void ExpectSameVideo(const VideoSettings& a, const VideoSettings& b) {
     EXPECT_EQ(a.Lighting.LightRadius, b.Lighting.LightRadius);
     EXPECT_EQ(a.Lighting.AmbientOcclusion, b.Lighting.AmbientOcclusion);
     EXPECT_EQ(a.VertexArrays, b.VertexArrays);
+    EXPECT_EQ(a.Culling, b.Culling);
 }
 
 TEST_P(VideoSettingCases, Load) {

@@ -1,4 +1,4 @@
-#include "tools/vxtool/ReplayScript.h"
+#include "world/ReplayScript.h"
 
 #include <cstdio>
 #include <memory>
@@ -10,7 +10,6 @@
 
 namespace vx {
 
-namespace tool {
 namespace {
 
 struct FileCloser {
@@ -123,7 +122,5 @@ std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName) {
     }
     return events;
 }
-
-}  // namespace tool
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
-// The input script of `vxtool replay`: what a player did, frame by frame.
+// The input script of `vxtool replay` and of a walk the program plays
+// (VX_WALK): what a player did, frame by frame.
 //
 // One event a line: "F down K", "F up K", "F char C" or "F mouse DX DY".
 // F is the drawn frame (from 1) whose input it is. K is one character,
@@ -14,7 +15,6 @@
 
 namespace vx {
 
-namespace tool {
 
 struct ScriptEvent {
     enum Type { KeyDown, KeyUp, KeyPress, Mouse };
@@ -32,7 +32,5 @@ constexpr long long kMaxMouseOffset = 1000000;
 // for a line that is not an event, "<file>: <I/O error text>" when the file
 // cannot be read.
 std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName);
-
-}  // namespace tool
 
 }  // namespace vx

@@ -1,0 +1,119 @@
+"""Culling (ENB_CULL 1) against the same vertex arrays drawn whole: the
+bundled level and two stress levels walked by the same script (VX_WALK),
+which types the screenshot key every few frames; the pictures of the two
+runs must be the same, pixel for pixel (the frame-rate line aside)."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import vxe2e as vx
+
+SHOT_EVERY = 8
+LAST_FRAME = 240
+
+
+def walk_script(path):
+    """Look ahead, walk forward turning right, strafe, jump, look up and
+    down, turn back left: views in many directions and places."""
+    lines = ["1 mouse 0 -300", "2 down W", "80 down D", "110 up D",
+             "120 down #32", "122 up #32", "%d up W" % (LAST_FRAME - 10)]
+    for f in range(10, 70):
+        lines.append("%d mouse 5 0" % f)
+    for f in range(130, 140):
+        lines.append("%d mouse 0 20" % f)
+    for f in range(140, 160):
+        lines.append("%d mouse 0 -15" % f)
+    for f in range(160, 220):
+        lines.append("%d mouse -7 0" % f)
+    for f in range(SHOT_EVERY, LAST_FRAME + 1, SHOT_EVERY):
+        lines.append("%d char P" % f)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def level_copy(source, dest, culling):
+    shutil.copytree(source, dest)
+    shutil.rmtree(os.path.join(dest, "ScrShts"), ignore_errors=True)
+    os.mkdir(os.path.join(dest, "ScrShts"))
+
+    def edit(text):
+        keep = [l for l in text.splitlines()
+                if not l.startswith(("/ENB_ATLS", "/ENB_VBOS", "/ENB_CULL"))]
+        return "\n".join(keep + ["/ENB_ATLS 1", "/ENB_VBOS 1", "/ENB_CULL %d" % culling]) + "\n"
+    vx.edit_config(dest, edit)
+    return dest
+
+
+def walk(level, script):
+    """The screenshots of one walk, in order, and the frame-statistics line."""
+    engine = vx.Engine(level, {"SDL_VIDEODRIVER": "x11", "VX_WALK": script, "VX_FRAME_STATS": "1"})
+    try:
+        status = engine.wait_exit(timeout=300)
+        err = engine.stderr()
+    finally:
+        engine.kill()
+    if status != 0:
+        raise AssertionError("vxengine failed: " + err)
+    folder = os.path.join(level, "ScrShts")
+    names = sorted(os.listdir(folder), key=lambda n: int(re.sub(r"\D", "", n)))
+    return [vx.read_bmp(os.path.join(folder, n)) for n in names], err
+
+
+def differing_pixels(a, b):
+    """Pixels that differ outside the frame-rate lines (rows 16 to 47)."""
+    (w, h, ra), (_, _, rb) = a, b
+    n = 0
+    for y in range(h):
+        if 16 <= y < 48 or ra[y] == rb[y]:
+            continue
+        n += sum(1 for x in range(w) if ra[y][3 * x:3 * x + 3] != rb[y][3 * x:3 * x + 3])
+    return n
+
+
+class CullingPictureTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.script = os.path.join(cls.tmp.name, "walk.txt")
+        walk_script(cls.script)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def stress_level(self, triangles):
+        dest = os.path.join(self.tmp.name, "stress %d" % triangles)
+        subprocess.run([vx.TOOL, "stress", "--triangles", str(triangles), dest], check=True,
+                       stdout=subprocess.DEVNULL)
+        return dest
+
+    def check_same_walk(self, source, name):
+        whole = level_copy(source, os.path.join(self.tmp.name, name + " whole"), 0)
+        culled = level_copy(source, os.path.join(self.tmp.name, name + " culled"), 1)
+        shots_whole, _ = walk(whole, self.script)
+        shots_culled, err = walk(culled, self.script)
+        self.assertEqual(len(shots_whole), LAST_FRAME // SHOT_EVERY)
+        self.assertEqual(len(shots_culled), len(shots_whole))
+        moved = sum(1 for a, b in zip(shots_whole, shots_whole[1:]) if a[2] != b[2])
+        self.assertGreater(moved, len(shots_whole) // 2, "the walk shows different views")
+        for i, (a, b) in enumerate(zip(shots_whole, shots_culled)):
+            self.assertEqual(differing_pixels(a, b), 0, "%s: view %d differs" % (name, i + 1))
+        share = re.search(r"([0-9.]+)% of chunks drawn", err)
+        self.assertIsNotNone(share, err)
+        self.assertLess(float(share.group(1)), 100.0, "culling left nothing out")
+        return float(share.group(1))
+
+    def test_bundled_level(self):
+        self.check_same_walk(vx.DATA, "bundled")
+
+    def test_stress_levels(self):
+        for triangles in (100000, 1000000):
+            with self.subTest(triangles=triangles):
+                self.check_same_walk(self.stress_level(triangles), "stress %d" % triangles)
+
+
+if __name__ == "__main__":
+    unittest.main()
