@@ -104,7 +104,8 @@ void App::BuildVertexArrays() {
     const VideoSettings& video = world_.Video;
     if (!video.VertexArrays || !video.AtlasEnabled) return;
     InitVertexBuffers(gl_, &Window::GetProcAddress);
-    renderer_.Level().BuildVertexArrays(gl_, world_.Scene, video.Culling);
+    if (video.Culling == 1) InitOcclusionQueries(gl_, &Window::GetProcAddress);
+    renderer_.Level().BuildVertexArrays(gl_, world_.Scene, video.Culling != 0);
 }
 
 // The window covers the screen and the cursor hides (the mouse looks around).

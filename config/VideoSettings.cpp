@@ -23,6 +23,12 @@ int32_t ReadRemovalMode(vx::TextReader& reader) {
     return value == 0 || value == 2 ? value : 1;
 }
 
+// 1 (frustum and occlusion) and 2 (frustum only); anything else is off.
+int32_t ReadCullingMode(vx::TextReader& reader) {
+    const int32_t value = reader.ReadInteger() & 0xFF;
+    return value == 1 || value == 2 ? value : 0;
+}
+
 }  // namespace
 
 void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
@@ -55,7 +61,7 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
                 break;
             case kEnbAocc: settings.Lighting.AmbientOcclusion = ReadFlag(reader); break;
             case kEnbVbos: settings.VertexArrays = ReadFlag(reader); break;
-            case kEnbCull: settings.Culling = ReadFlag(reader); break;
+            case kEnbCull: settings.Culling = ReadCullingMode(reader); break;
         }
     });
     if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))

@@ -33,9 +33,11 @@ struct VideoSettings {
     // buffer objects where the driver has them) instead of one vertex call
     // at a time; the same picture.
     bool VertexArrays = false;
-    // ENB_CULL: with the vertex arrays, the level cut into chunks and a
-    // chunk the view's frustum does not reach not drawn; the same picture.
-    bool Culling = false;
+    // ENB_CULL: with the vertex arrays, the level cut into chunks, and a
+    // chunk not drawn where the view's frustum does not reach it (1 and 2)
+    // or, with 1 and the driver's occlusion queries, where nearer surfaces
+    // hide its box; the same picture. 0 (and any other value) draws all.
+    int32_t Culling = 0;
     // ENB_SHDW, SET_SMPL, SET_LRAD, ENB_AOCC: how the lightmaps are lit
     // (lighting/LightingSettings.h). Read as given; CheckLightingSettings
     // (lighting/LightmapLimits.h) refuses values out of range before a bake.

@@ -54,6 +54,10 @@ constexpr Enum TEXTURE_COORD_ARRAY = 0x8078;
 constexpr Enum FLOAT = 0x1406;
 constexpr Enum ARRAY_BUFFER_ARB = 0x8892;
 constexpr Enum STATIC_DRAW_ARB = 0x88E4;
+constexpr Enum POLYGON_OFFSET_FILL = 0x8037;
+constexpr Enum SAMPLES_PASSED_ARB = 0x8914;
+constexpr Enum QUERY_RESULT_ARB = 0x8866;
+constexpr Enum QUERY_RESULT_AVAILABLE_ARB = 0x8867;
 }  // namespace gl
 
 // Function table. Signatures follow OpenGL 1.1, GLU, GL_ARB_multitexture and
@@ -127,6 +131,16 @@ struct GlApi {
     void (*BufferDataARB)(gl::Enum target, std::ptrdiff_t size, const void* data,
                           gl::Enum usage) = nullptr;
     void (*DeleteBuffersARB)(int n, const uint32_t* names) = nullptr;
+    // Writes and depth offset (OpenGL 1.1), for drawing boxes only to count them
+    void (*ColorMask)(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = nullptr;
+    void (*DepthMask)(uint8_t flag) = nullptr;
+    void (*PolygonOffset)(float factor, float units) = nullptr;
+    // GL_ARB_occlusion_query, filled by InitOcclusionQueries
+    void (*GenQueriesARB)(int n, uint32_t* ids) = nullptr;
+    void (*DeleteQueriesARB)(int n, const uint32_t* ids) = nullptr;
+    void (*BeginQueryARB)(gl::Enum target, uint32_t id) = nullptr;
+    void (*EndQueryARB)(gl::Enum target) = nullptr;
+    void (*GetQueryObjectuivARB)(uint32_t id, gl::Enum pname, uint32_t* params) = nullptr;
 };
 
 // The table bound to the system's OpenGL and GLU libraries (multitexture

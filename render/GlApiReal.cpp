@@ -35,6 +35,9 @@ void Vertex3f(float x, float y, float z) { glVertex3f(x, y, z); }
 void Vertex3fv(const float* v) { glVertex3fv(v); }
 void Normal3fv(const float* v) { glNormal3fv(v); }
 void TexCoord2f(float s, float t) { glTexCoord2f(s, t); }
+void ColorMask(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { glColorMask(r, g, b, a); }
+void DepthMask(uint8_t flag) { glDepthMask(flag); }
+void PolygonOffset(float factor, float units) { glPolygonOffset(factor, units); }
 void EnableClientState(gl::Enum a) { glEnableClientState(a); }
 void DisableClientState(gl::Enum a) { glDisableClientState(a); }
 void VertexPointer(int size, gl::Enum type, int stride, const void* p) { glVertexPointer(size, type, stride, p); }
@@ -116,6 +119,9 @@ GlApi RealGlApi() {
     g.NormalPointer = NormalPointer;
     g.TexCoordPointer = TexCoordPointer;
     g.DrawArrays = DrawArrays;
+    g.ColorMask = ColorMask;
+    g.DepthMask = DepthMask;
+    g.PolygonOffset = PolygonOffset;
     return g;
 }
 

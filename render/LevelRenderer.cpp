@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -144,8 +145,14 @@ uint32_t LevelRenderer::MeshSurfaceTexture(const Level& level, std::size_t meshI
 }
 
 void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures,
-                         bool perMeshTextures, const ViewFrustum* frustum) const {
+                         bool perMeshTextures, const CullView* cull) const {
     lastCounts_ = {};
+    occluding_ = Occluding(gl, lightmaps, cull);
+    if (occluding_) {
+        ReadQueryAnswers(gl);
+        putOff_.clear();
+        drawnFirst_.clear();
+    }
     // Without perMeshTextures the texture named by the first mesh serves the
     // whole level. With no mesh, or an index outside the texture list, no
     // surface texture is bound.
@@ -173,12 +180,18 @@ void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bo
         }
         if (pagesReady && m < batches_.size() && !batches_[m].empty()) {
             if (arraysReady_ && lightmaps)
-                DrawFromArrays(gl, level.Meshes[m], m, textures, frustum);
+                DrawFromArrays(gl, level.Meshes[m], m, textures, cull);
             else
                 DrawBatched(gl, level.Meshes[m], m, lightmaps, textures);
         }
         else
             DrawPerTriangle(gl, level.Meshes[m], m, lightmaps, textures);
+    }
+    if (occluding_) {
+        DrawHiddenChunks(gl, level, textures, perMeshTextures);
+        AskAgain(gl);
+        LeaveCurrentAsLastMesh(gl, level, lightmaps, textures);
+        ++frames_;
     }
 }
 
@@ -330,8 +343,39 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level, bool 
     return true;
 }
 
-void LevelRenderer::DrawChunks(const GlApi& gl, const Batch& batch,
-                               const ViewFrustum* frustum) const {
+void LevelRenderer::SetArrayPointers(const GlApi& gl, bool texCoords0) const {
+    // Offsets into the buffer, or addresses in the program's copy.
+    const char* base = vertexBuffer_ ? nullptr : reinterpret_cast<const char*>(vertexData_.data());
+    if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
+    gl.EnableClientState(gl::VERTEX_ARRAY);
+    gl.VertexPointer(3, gl::FLOAT, kVertexStride, base);
+    gl.EnableClientState(gl::NORMAL_ARRAY);
+    gl.NormalPointer(gl::FLOAT, kVertexStride, base + 3 * sizeof(float));
+    if (texCoords0) {
+        gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+        gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
+        gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 6 * sizeof(float));
+    }
+    gl.ClientActiveTextureARB(gl::TEXTURE1_ARB);
+    gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
+    gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 8 * sizeof(float));
+}
+
+void LevelRenderer::ClearArrayPointers(const GlApi& gl, bool texCoords0) const {
+    gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
+    if (texCoords0) {
+        gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+        gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
+    }
+    gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
+    gl.DisableClientState(gl::NORMAL_ARRAY);
+    gl.DisableClientState(gl::VERTEX_ARRAY);
+    if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, 0);
+}
+
+void LevelRenderer::DrawChunks(const GlApi& gl, std::size_t meshIndex, int32_t batchIndex,
+                               const CullView* cull) const {
+    const Batch& batch = batches_[meshIndex][std::size_t(batchIndex)];
     lastCounts_.Chunks += std::size_t(batch.ChunkCount);
     // Runs of chunks next to each other in the arrays go in one call.
     int32_t runFirst = 0, runCount = 0;
@@ -348,9 +392,20 @@ void LevelRenderer::DrawChunks(const GlApi& gl, const Batch& batch,
     };
     for (int32_t c = batch.FirstChunk; c < batch.FirstChunk + batch.ChunkCount; ++c) {
         const Chunk& chunk = chunks_[std::size_t(c)];
-        if (frustum && !frustum->MayShow(chunk.Bounds)) {
+        if (cull && !cull->Frustum.MayShow(chunk.Bounds)) {
             flush();
             continue;
+        }
+        if (occluding_) {
+            // Hidden when last asked: its box is asked after the others. A
+            // box the near plane may cut cannot be asked: its chunk is drawn.
+            const bool nearEye = cull->NearEye(chunk.Bounds);
+            if (!seen_[std::size_t(c)] && !nearEye) {
+                flush();
+                putOff_.push_back({meshIndex, batchIndex, c});
+                continue;
+            }
+            if (!nearEye) drawnFirst_.push_back(c);
         }
         ++lastCounts_.Drawn;
         if (runCount == 0) runFirst = chunk.First;
@@ -360,30 +415,18 @@ void LevelRenderer::DrawChunks(const GlApi& gl, const Batch& batch,
 }
 
 void LevelRenderer::DrawFromArrays(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
-                                   bool textures, const ViewFrustum* frustum) const {
+                                   bool textures, const CullView* cull) const {
     const bool texCoords0 = mesh.Textured && textures;
     const bool chunked = !chunks_.empty();
-    const bool meshShown = !chunked || !frustum || frustum->MayShow(meshBounds_[meshIndex]);
+    const bool meshShown = !chunked || !cull || cull->Frustum.MayShow(meshBounds_[meshIndex]);
+    const std::vector<Batch>& batches = batches_[meshIndex];
     if (meshShown) {
-        // Offsets into the buffer, or addresses in the program's copy.
-        const char* base = vertexBuffer_ ? nullptr : reinterpret_cast<const char*>(vertexData_.data());
-        if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
-        gl.EnableClientState(gl::VERTEX_ARRAY);
-        gl.VertexPointer(3, gl::FLOAT, kVertexStride, base);
-        gl.EnableClientState(gl::NORMAL_ARRAY);
-        gl.NormalPointer(gl::FLOAT, kVertexStride, base + 3 * sizeof(float));
-        if (texCoords0) {
-            gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
-            gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
-            gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 6 * sizeof(float));
-        }
-        gl.ClientActiveTextureARB(gl::TEXTURE1_ARB);
-        gl.EnableClientState(gl::TEXTURE_COORD_ARRAY);
-        gl.TexCoordPointer(2, gl::FLOAT, kVertexStride, base + 8 * sizeof(float));
-        for (const Batch& batch : batches_[meshIndex]) {
+        SetArrayPointers(gl, texCoords0);
+        for (std::size_t b = 0; b < batches.size(); ++b) {
+            const Batch& batch = batches[b];
             if (chunked) {
-                if (!frustum || frustum->MayShow(batch.Bounds))
-                    DrawChunks(gl, batch, frustum);
+                if (!cull || cull->Frustum.MayShow(batch.Bounds))
+                    DrawChunks(gl, meshIndex, int32_t(b), cull);
                 else
                     lastCounts_.Chunks += std::size_t(batch.ChunkCount);
                 continue;
@@ -392,26 +435,178 @@ void LevelRenderer::DrawFromArrays(const GlApi& gl, const Mesh& mesh, std::size_
             pageTextures_[std::size_t(batch.Page)].Bind(gl);
             gl.DrawArrays(gl::TRIANGLES, batch.First, batch.Count);
         }
-        gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
-        if (texCoords0) {
-            gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
-            gl.DisableClientState(gl::TEXTURE_COORD_ARRAY);
-        }
-        gl.ClientActiveTextureARB(gl::TEXTURE0_ARB);
-        gl.DisableClientState(gl::NORMAL_ARRAY);
-        gl.DisableClientState(gl::VERTEX_ARRAY);
-        if (vertexBuffer_) gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, 0);
+        ClearArrayPointers(gl, texCoords0);
     } else {
-        for (const Batch& batch : batches_[meshIndex])
-            lastCounts_.Chunks += std::size_t(batch.ChunkCount);
+        for (const Batch& batch : batches) lastCounts_.Chunks += std::size_t(batch.ChunkCount);
     }
     // The arrays leave the current normal and coordinates unspecified; set
     // them as the batched drawing leaves them (the normal of the last corner
     // it sent), whatever was left out.
-    const std::size_t last = std::size_t(batches_[meshIndex].back().Triangles.back());
+    const std::size_t last = std::size_t(batches.back().Triangles.back());
     const std::size_t lastVertex = std::size_t(mesh.Faces[last][2]);
     gl.Normal3fv(mesh.PerVertexNormals ? &mesh.VertexNormals[lastVertex].X : &mesh.FaceNormals[last].X);
     LeaveCurrentCoords(gl, mesh, meshIndex, texCoords0);
+}
+
+// --- Occlusion queries -----------------------------------------------------------
+
+// Drawing the put-off chunks from the arrays leaves the current normal and
+// coordinates unspecified: set them again as the level's last mesh left them.
+void LevelRenderer::LeaveCurrentAsLastMesh(const GlApi& gl, const Level& level, bool lightmaps,
+                                           bool textures) const {
+    std::size_t m = level.Meshes.size();
+    while (m > 0 && level.Meshes[m - 1].TriangleCount <= 0) --m;
+    if (m == 0) return;
+    const std::size_t meshIndex = m - 1;
+    const Mesh& mesh = level.Meshes[meshIndex];
+    const std::size_t last = std::size_t(mesh.TriangleCount - 1);
+    const bool fromArrays = meshIndex < batches_.size() && !batches_[meshIndex].empty();
+    const std::size_t lastTriangle =
+        fromArrays ? std::size_t(batches_[meshIndex].back().Triangles.back()) : last;
+    const std::size_t lastVertex = std::size_t(mesh.Faces[lastTriangle][2]);
+    gl.Normal3fv(mesh.PerVertexNormals ? &mesh.VertexNormals[lastVertex].X
+                                       : &mesh.FaceNormals[lastTriangle].X);
+    if (mesh.Textured && lightmaps) LeaveCurrentCoords(gl, mesh, meshIndex, textures);
+}
+
+bool LevelRenderer::Occluding(const GlApi& gl, bool lightmaps, const CullView* cull) const {
+    if (!cull || !cull->Occlusion || chunks_.empty() || !arraysReady_ || !lightmaps) return false;
+    if (!gl.GenQueriesARB || !gl.ColorMask || !gl.DepthMask || !gl.PolygonOffset) return false;
+    if (queries_.size() != chunks_.size()) {
+        queries_.assign(chunks_.size(), 0);
+        gl.GenQueriesARB(int(queries_.size()), queries_.data());
+        seen_.assign(chunks_.size(), 1);
+        asked_.assign(chunks_.size(), 0);
+        askedList_.clear();
+    }
+    return true;
+}
+
+void LevelRenderer::DeleteQueries(const GlApi& gl) {
+    if (!queries_.empty() && gl.DeleteQueriesARB)
+        gl.DeleteQueriesARB(int(queries_.size()), queries_.data());
+    queries_.clear();
+}
+
+// Answers that have come in since they were asked (never waits; a chunk
+// whose answer is still out keeps what it had).
+void LevelRenderer::ReadQueryAnswers(const GlApi& gl) const {
+    std::size_t kept = 0;
+    for (int32_t c : askedList_) {
+        const std::size_t i = std::size_t(c);
+        uint32_t ready = 0;
+        gl.GetQueryObjectuivARB(queries_[i], gl::QUERY_RESULT_AVAILABLE_ARB, &ready);
+        if (!ready) {
+            askedList_[kept++] = c;
+            continue;
+        }
+        uint32_t samples = 0;
+        gl.GetQueryObjectuivARB(queries_[i], gl::QUERY_RESULT_ARB, &samples);
+        seen_[i] = samples > 0;
+        asked_[i] = 0;
+    }
+    askedList_.resize(kept);
+}
+
+namespace {
+
+// Boxes are drawn into queries only: no colour, no depth written, pulled a
+// little towards the eye so that a face lying on a surface of the chunk
+// passes the depth test wherever that surface would.
+void BeginBoxes(const GlApi& gl) {
+    gl.ColorMask(0, 0, 0, 0);
+    gl.DepthMask(0);
+    gl.Enable(gl::POLYGON_OFFSET_FILL);
+    gl.PolygonOffset(-1, -4);
+}
+
+void EndBoxes(const GlApi& gl) {
+    gl.Disable(gl::POLYGON_OFFSET_FILL);
+    gl.DepthMask(1);
+    gl.ColorMask(1, 1, 1, 1);
+}
+
+}  // namespace
+
+// The box grown by a margin, its six faces turned outwards (counter-
+// clockwise seen from outside), so that face culling keeps those that face
+// the eye.
+void LevelRenderer::DrawBox(const GlApi& gl, const Box3& box) const {
+    const float size = std::max({std::fabs(box.Lo.X), std::fabs(box.Lo.Y), std::fabs(box.Lo.Z),
+                                 std::fabs(box.Hi.X), std::fabs(box.Hi.Y), std::fabs(box.Hi.Z)});
+    const float m = 0.0625f + 1e-5f * size;
+    const float x0 = box.Lo.X - m, y0 = box.Lo.Y - m, z0 = box.Lo.Z - m;
+    const float x1 = box.Hi.X + m, y1 = box.Hi.Y + m, z1 = box.Hi.Z + m;
+    const float corners[6][4][3] = {
+        {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},  // -X
+        {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},  // +X
+        {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // -Y
+        {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}},  // +Y
+        {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}},  // -Z
+        {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // +Z
+    };
+    gl.Begin(gl::QUADS);
+    for (const auto& face : corners)
+        for (const auto& v : face) gl.Vertex3fv(v);
+    gl.End();
+}
+
+// The chunks put off this frame: their boxes asked against the depth of what
+// was drawn, the answers waited for together, the chunks whose box showed
+// drawn.
+void LevelRenderer::DrawHiddenChunks(const GlApi& gl, const Level& level, bool textures,
+                                     bool perMeshTextures) const {
+    if (putOff_.empty()) return;
+    BeginBoxes(gl);
+    for (const PutOff& p : putOff_) {
+        gl.BeginQueryARB(gl::SAMPLES_PASSED_ARB, queries_[std::size_t(p.Chunk)]);
+        DrawBox(gl, chunks_[std::size_t(p.Chunk)].Bounds);
+        gl.EndQueryARB(gl::SAMPLES_PASSED_ARB);
+    }
+    EndBoxes(gl);
+    // Atlas meshes send their own texture coordinates (AtlasDraws).
+    SetArrayPointers(gl, textures);
+    bool anyBound = false;
+    uint32_t bound = 0;
+    for (const PutOff& p : putOff_) {
+        const std::size_t c = std::size_t(p.Chunk);
+        uint32_t samples = 0;
+        gl.GetQueryObjectuivARB(queries_[c], gl::QUERY_RESULT_ARB, &samples);
+        seen_[c] = samples > 0;
+        if (!seen_[c]) continue;
+        if (textures && perMeshTextures) {
+            const uint32_t name = MeshSurfaceTexture(level, p.Mesh);
+            if (!anyBound || name != bound) {
+                gl.ActiveTextureARB(gl::TEXTURE0_ARB);
+                gl.BindTexture(gl::TEXTURE_2D, name);
+                anyBound = true;
+                bound = name;
+            }
+        }
+        gl.ActiveTextureARB(gl::TEXTURE1_ARB);
+        pageTextures_[std::size_t(batches_[p.Mesh][std::size_t(p.Batch)].Page)].Bind(gl);
+        gl.DrawArrays(gl::TRIANGLES, chunks_[c].First, chunks_[c].Count);
+        ++lastCounts_.Drawn;
+    }
+    ClearArrayPointers(gl, textures);
+}
+
+// A third of the chunks drawn first (a different third each frame) have
+// their box asked against the whole frame's depth: a chunk gone out of
+// sight is then put off from a later frame on.
+void LevelRenderer::AskAgain(const GlApi& gl) const {
+    bool begun = false;
+    for (int32_t c : drawnFirst_) {
+        const std::size_t i = std::size_t(c);
+        if ((i + frames_) % 3 != 0 || asked_[i]) continue;
+        if (!begun) BeginBoxes(gl), begun = true;
+        gl.BeginQueryARB(gl::SAMPLES_PASSED_ARB, queries_[i]);
+        DrawBox(gl, chunks_[i].Bounds);
+        gl.EndQueryARB(gl::SAMPLES_PASSED_ARB);
+        asked_[i] = 1;
+        askedList_.push_back(c);
+    }
+    if (begun) EndBoxes(gl);
 }
 
 }  // namespace vx

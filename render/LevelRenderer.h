@@ -98,11 +98,21 @@ public:
     // unit 0 before the mesh whenever it differs from the one the previous
     // mesh was drawn with (the first mesh always binds); meshes without
     // triangles draw nothing and bind nothing.
-    // With chunks in the arrays and a frustum, a chunk wholly outside the
-    // frustum is not sent (nor a mesh or batch whose box is): what is sent
-    // goes in the same order, so the picture is the same.
+    // With chunks in the arrays and a cull view, a chunk wholly outside the
+    // frustum is not sent (nor a mesh or batch whose box is). With its
+    // Occlusion too (and the driver's occlusion queries), the chunks that
+    // were seen at their last query are drawn first, in order; then the
+    // boxes of the other chunks in the frustum are drawn into a query each
+    // (nothing written, depth only) and the frame waits for those answers
+    // once, drawing the chunks whose box showed; last, a third of the
+    // chunks drawn first have their box asked again, answers read by a
+    // later frame without waiting. A chunk is left out only where its box
+    // is wholly hidden by what was drawn before it, so the picture is the
+    // same.
     void Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures,
-              bool perMeshTextures = false, const ViewFrustum* frustum = nullptr) const;
+              bool perMeshTextures = false, const CullView* cull = nullptr) const;
+    // Deletes the occlusion queries (while the context is current).
+    void DeleteQueries(const GlApi& gl);
     // With the atlas packed (and the multitexture and client-array entry
     // points present): every batch's triangles once into one array of
     // vertices (position, normal, the two units' texture coordinates; 40
@@ -162,8 +172,19 @@ private:
     void DrawBatched(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex, bool lightmaps,
                      bool textures) const;
     void DrawFromArrays(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex, bool textures,
-                        const ViewFrustum* frustum) const;
-    void DrawChunks(const GlApi& gl, const Batch& batch, const ViewFrustum* frustum) const;
+                        const CullView* cull) const;
+    void DrawChunks(const GlApi& gl, std::size_t meshIndex, int32_t batchIndex,
+                    const CullView* cull) const;
+    void SetArrayPointers(const GlApi& gl, bool texCoords0) const;
+    void ClearArrayPointers(const GlApi& gl, bool texCoords0) const;
+    bool Occluding(const GlApi& gl, bool lightmaps, const CullView* cull) const;
+    void ReadQueryAnswers(const GlApi& gl) const;
+    void DrawHiddenChunks(const GlApi& gl, const Level& level, bool textures,
+                          bool perMeshTextures) const;
+    void AskAgain(const GlApi& gl) const;
+    void DrawBox(const GlApi& gl, const Box3& box) const;
+    void LeaveCurrentAsLastMesh(const GlApi& gl, const Level& level, bool lightmaps,
+                                bool textures) const;
     void AppendTriangleVertices(const Mesh& mesh, std::size_t triangle,
                                 const TriangleTexCoords& lightmap);
     void LeaveCurrentCoords(const GlApi& gl, const Mesh& mesh, std::size_t meshIndex,
@@ -187,6 +208,20 @@ private:
     std::vector<Chunk> chunks_;        // with chunks: every batch's, in array order
     std::vector<Box3> meshBounds_;     // with chunks: per mesh index, its chunks' box
     mutable DrawCounts lastCounts_;
+    // Occlusion: per chunk its query, whether its box showed when last
+    // asked (1 until then), and whether an answer is still to be read; the
+    // chunks this frame put off (mesh, batch, chunk); frames drawn.
+    struct PutOff {
+        std::size_t Mesh;
+        int32_t Batch, Chunk;
+    };
+    mutable std::vector<uint32_t> queries_;
+    mutable std::vector<uint8_t> seen_, asked_;
+    mutable std::vector<int32_t> askedList_;  // chunks whose answer is still to be read
+    mutable bool occluding_ = false;          // this frame asks queries
+    mutable std::vector<PutOff> putOff_;
+    mutable std::vector<int32_t> drawnFirst_;
+    mutable uint64_t frames_ = 0;
 };
 
 }  // namespace vx

@@ -69,4 +69,21 @@ bool InitVertexBuffers(GlApi& gl, ProcLookup lookup) {
     return true;
 }
 
+bool InitOcclusionQueries(GlApi& gl, ProcLookup lookup) {
+    if (!ExtensionSupported(gl, "GL_ARB_occlusion_query")) return false;
+    auto gen = reinterpret_cast<void (*)(int, uint32_t*)>(lookup("glGenQueriesARB"));
+    auto del = reinterpret_cast<void (*)(int, const uint32_t*)>(lookup("glDeleteQueriesARB"));
+    auto begin = reinterpret_cast<void (*)(gl::Enum, uint32_t)>(lookup("glBeginQueryARB"));
+    auto end = reinterpret_cast<void (*)(gl::Enum)>(lookup("glEndQueryARB"));
+    auto get = reinterpret_cast<void (*)(uint32_t, gl::Enum, uint32_t*)>(
+        lookup("glGetQueryObjectuivARB"));
+    if (!gen || !del || !begin || !end || !get) return false;
+    gl.GenQueriesARB = gen;
+    gl.DeleteQueriesARB = del;
+    gl.BeginQueryARB = begin;
+    gl.EndQueryARB = end;
+    gl.GetQueryObjectuivARB = get;
+    return true;
+}
+
 }  // namespace vx

@@ -40,4 +40,9 @@ bool InitMultitexture(GlApi& gl, ProcLookup lookup, MultitextureEntryPoints& tab
 // the program's memory).
 bool InitVertexBuffers(GlApi& gl, ProcLookup lookup);
 
+// Fills gl's occlusion-query entries when the driver has
+// GL_ARB_occlusion_query and gives all five; returns whether it did (the
+// entries stay null otherwise).
+bool InitOcclusionQueries(GlApi& gl, ProcLookup lookup);
+
 }  // namespace vx

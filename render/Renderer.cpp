@@ -65,12 +65,16 @@ void Renderer::DrawLevel(const class Level& level, const FrameView& view) {
     gl_.Rotatef(view.Heading, 0, 0, 1);
     gl_.Translatef(-p.X, -p.Y, float(double(-p.Z) - 15));
     gl_.Disable(gl::BLEND);
-    ViewFrustum frustum;
-    if (view.Culling)
-        frustum = FrustumOfView(p, view.Heading, view.Pitch, view.Fov,
-                                double(view.Width) / double(view.Height), kNear, kFar);
+    CullView cull;
+    if (view.Culling != 0) {
+        const double aspect = double(view.Width) / double(view.Height);
+        cull.Frustum = FrustumOfView(p, view.Heading, view.Pitch, view.Fov, aspect, kNear, kFar);
+        cull.Occlusion = view.Culling == 1;
+        cull.Eye = {p.X, p.Y, float(double(p.Z) + 15)};
+        cull.NearReach = NearPlaneReach(view.Fov, aspect, kNear);
+    }
     level_.Draw(gl_, level, view.Lightmaps, view.Textures, view.PerMeshTextures,
-                view.Culling ? &frustum : nullptr);
+                view.Culling != 0 ? &cull : nullptr);
     gl_.ActiveTextureARB(gl::TEXTURE1_ARB);
     gl_.Disable(gl::TEXTURE_2D);
     gl_.ActiveTextureARB(gl::TEXTURE0_ARB);
@@ -100,6 +104,9 @@ void Renderer::ReadFrontBuffer(int width, int height, Bitmap& out) const {
                     out.PixelAt(0, y));
 }
 
-void Renderer::Shutdown() { font_.DeleteTexture(gl_); }
+void Renderer::Shutdown() {
+    font_.DeleteTexture(gl_);
+    level_.DeleteQueries(gl_);
+}
 
 }  // namespace vx

@@ -25,7 +25,7 @@ struct FrameView {
     int Width = 0, Height = 0;               // the window's drawing area, pixels
     bool Lightmaps = false, Textures = false;
     bool PerMeshTextures = false;  // each mesh with its own surface texture (ENB_MTEX)
-    bool Culling = false;          // leave out chunks outside the view (ENB_CULL)
+    int32_t Culling = 0;  // ENB_CULL: 1 frustum and occlusion, 2 frustum only, 0 none
 };
 
 class Renderer {

@@ -32,6 +32,25 @@ bool ViewFrustum::MayShow(const Box3& box) const {
     return true;
 }
 
+bool CullView::NearEye(const Box3& box) const {
+    // The distance from the eye to the box, along each axis and together.
+    const double eye[3] = {Eye.X, Eye.Y, Eye.Z};
+    const double lo[3] = {box.Lo.X, box.Lo.Y, box.Lo.Z};
+    const double hi[3] = {box.Hi.X, box.Hi.Y, box.Hi.Z};
+    double squared = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double d = std::max({lo[k] - eye[k], eye[k] - hi[k], 0.0});
+        squared += d * d;
+    }
+    const double reach = NearReach * 1.01 + 1;
+    return squared <= reach * reach;
+}
+
+double NearPlaneReach(double fovy, double aspect, double zNear) {
+    const double t = std::tan(fovy * 3.14159265358979323846 / 360.0);
+    return zNear * std::sqrt(1 + t * t + t * t * aspect * aspect);
+}
+
 namespace {
 
 using Matrix = std::array<double, 16>;  // row-major

@@ -31,6 +31,20 @@ struct ViewFrustum {
     bool MayShow(const Box3& box) const;
 };
 
+// What a frame may leave out: what lies outside the view's frustum and,
+// with Occlusion, what the level's nearer surfaces hide (found with
+// occlusion queries on the chunks' boxes).
+struct CullView {
+    ViewFrustum Frustum;
+    bool Occlusion = false;
+    Vec3f Eye;             // the camera, world units
+    double NearReach = 0;  // how far the near plane's corners lie from the eye
+
+    // Whether the box comes so close to the eye that the near plane may cut
+    // it: its drawn faces could then miss what it holds, so it is not asked.
+    bool NearEye(const Box3& box) const;
+};
+
 // The frustum of the view the level is drawn with: the eye 15 units above
 // the body's centre, turned by heading about Z and then pitch about X (the
 // order of the renderer's glRotatef calls), projected as gluPerspective
@@ -43,5 +57,9 @@ ViewFrustum FrustumOfView(const Vec3f& bodyCentre, float heading, float pitch, d
 // points get nearby codes, so sorting by it groups triangles into compact
 // runs.
 uint32_t MortonCode(const Vec3f& p, const Box3& box);
+
+// The distance from the eye to the corners of the near plane (distance
+// zNear, vertical field of view fovy degrees, aspect ratio width / height).
+double NearPlaneReach(double fovy, double aspect, double zNear);
 
 }  // namespace vx

@@ -1,7 +1,8 @@
-"""Culling (ENB_CULL 1) against the same vertex arrays drawn whole: the
-bundled level and two stress levels walked by the same script (VX_WALK),
-which types the screenshot key every few frames; the pictures of the two
-runs must be the same, pixel for pixel (the frame-rate line aside)."""
+"""Culling against the same vertex arrays drawn whole (ENB_CULL 0): the
+frustum alone (ENB_CULL 2) and the frustum with occlusion queries (ENB_CULL
+1). The bundled level and two stress levels are walked by the same script
+(VX_WALK), which types the screenshot key every few frames; the pictures of
+every run must be the same, pixel for pixel (the frame-rate line aside)."""
 import os
 import re
 import shutil
@@ -91,20 +92,27 @@ class CullingPictureTest(unittest.TestCase):
         return dest
 
     def check_same_walk(self, source, name):
-        whole = level_copy(source, os.path.join(self.tmp.name, name + " whole"), 0)
-        culled = level_copy(source, os.path.join(self.tmp.name, name + " culled"), 1)
-        shots_whole, _ = walk(whole, self.script)
-        shots_culled, err = walk(culled, self.script)
-        self.assertEqual(len(shots_whole), LAST_FRAME // SHOT_EVERY)
-        self.assertEqual(len(shots_culled), len(shots_whole))
-        moved = sum(1 for a, b in zip(shots_whole, shots_whole[1:]) if a[2] != b[2])
-        self.assertGreater(moved, len(shots_whole) // 2, "the walk shows different views")
-        for i, (a, b) in enumerate(zip(shots_whole, shots_culled)):
-            self.assertEqual(differing_pixels(a, b), 0, "%s: view %d differs" % (name, i + 1))
-        share = re.search(r"([0-9.]+)% of chunks drawn", err)
-        self.assertIsNotNone(share, err)
-        self.assertLess(float(share.group(1)), 100.0, "culling left nothing out")
-        return float(share.group(1))
+        runs = {}
+        for culling in (0, 2, 1):
+            level = level_copy(source, os.path.join(self.tmp.name, "%s %d" % (name, culling)), culling)
+            runs[culling] = walk(level, self.script)
+        whole = runs[0][0]
+        self.assertEqual(len(whole), LAST_FRAME // SHOT_EVERY)
+        moved = sum(1 for a, b in zip(whole, whole[1:]) if a[2] != b[2])
+        self.assertGreater(moved, len(whole) // 2, "the walk shows different views")
+        share = {}
+        for culling in (2, 1):
+            shots, err = runs[culling]
+            self.assertEqual(len(shots), len(whole))
+            for i, (a, b) in enumerate(zip(whole, shots)):
+                self.assertEqual(differing_pixels(a, b), 0,
+                                 "%s, ENB_CULL %d: view %d differs" % (name, culling, i + 1))
+            found = re.search(r"([0-9.]+)% of chunks drawn", err)
+            self.assertIsNotNone(found, err)
+            share[culling] = float(found.group(1))
+        # The frustum leaves chunks out; occlusion leaves out more.
+        self.assertLess(share[2], 100.0)
+        self.assertLess(share[1], share[2])
 
     def test_bundled_level(self):
         self.check_same_walk(vx.DATA, "bundled")

@@ -215,8 +215,10 @@ const std::vector<VideoCase> kVideoCases = {
      Video([](VideoSettings& v) { v.Lighting = {true, 2, 8, true}; })},
     {"VertexArrays", "/ENB_VBOS 1\n", Video([](VideoSettings& v) { v.VertexArrays = true; })},
     {"VertexArrays2IsOff", "/ENB_VBOS 2\n", Video([](VideoSettings&) {})},
-    {"Culling", "/ENB_CULL 1\n", Video([](VideoSettings& v) { v.Culling = true; })},
-    {"Culling2IsOff", "/ENB_CULL 2\n", Video([](VideoSettings&) {})},
+    {"Culling", "/ENB_CULL 1\n", Video([](VideoSettings& v) { v.Culling = 1; })},
+    {"CullingFrustumOnly", "/ENB_CULL 2\n", Video([](VideoSettings& v) { v.Culling = 2; })},
+    {"Culling3IsOff", "/ENB_CULL 3\n", Video([](VideoSettings&) {})},
+    {"Culling257IsAll", "/ENB_CULL 257\n", Video([](VideoSettings& v) { v.Culling = 1; })},
     {"SamplesRealStops", "/SET_SMPL 1.5\n",
      Video([](VideoSettings& v) { v.LightmapTexelSize = 0; }), 106},
 };

@@ -67,7 +67,7 @@ TEST_F(ConfigCommand, PerMeshTexturesAndRemovalModeDefaults) {
     EXPECT_EQ(F(j["LightRadius"]), 0.0f);
     EXPECT_EQ(j["AmbientOcclusion"], false);
     EXPECT_EQ(j["VertexArrays"], false);
-    EXPECT_EQ(j["Culling"], false);
+    EXPECT_EQ(j["Culling"], 0);
 }
 
 TEST_F(ConfigCommand, LightingSettings) {
