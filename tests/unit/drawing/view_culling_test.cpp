@@ -100,6 +100,27 @@ TEST(ViewFrustum, NeverLeavesOutWhatShowsAndLeavesOutMuch) {
     EXPECT_GT(left, shown) << "most random boxes around a view lie outside it";
 }
 
+TEST(CullView, BoxesTheNearPlaneMayCutAreNearTheEye) {
+    // Field of view 90 at aspect 1: the near plane's corners lie
+    // 5 * sqrt(3) from the eye.
+    EXPECT_NEAR(NearPlaneReach(90, 1, 5), 5 * std::sqrt(3.0), 1e-9);
+    CullView view;
+    view.Eye = {100, 100, 100};
+    view.NearReach = NearPlaneReach(90, 1, 5);
+    struct Case {
+        const char* What;
+        double X, Y, Z, Half;
+        bool Near;
+    } cases[] = {
+        {"around the eye", 100, 100, 100, 1, true},
+        {"a face within the near plane's reach", 100, 108, 100, 1, true},
+        {"a corner within reach", 106, 106, 106, 1, true},
+        {"past the reach", 100, 112, 100, 1, false},
+        {"far away", 500, 100, 100, 50, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(view.NearEye(BoxAround(c.X, c.Y, c.Z, c.Half)), c.Near) << c.What;
+}
+
 TEST(MortonCode, KeepsNearbyPointsTogether) {
     Box3 box;
     box.Add(Vec3f{0, 0, 0});

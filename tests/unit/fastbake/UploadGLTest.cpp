@@ -1,13 +1,15 @@
 // The mipmap upload against gluBuild2DMipmaps in a real OpenGL context: every
 // level read back with glGetTexImage, bit for bit, with its size, internal
 // format and the texture's parameters. Needs a display (./test provides an
-// Xvfb one); skipped without.
+// Xvfb one, for the sanitizer build too); skipped without.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Window.h"
@@ -66,8 +68,19 @@ protected:
         // to the end of the program: not this program's leak.
         __lsan::ScopedDisabler ignoreTheirAllocations;
 #endif
-        window_ = std::make_unique<vx::Window>();
-        window_->Create("vx upload test", 64, 64);
+        // An X server that has just lost its last client resets and refuses
+        // connections for a moment (Xvfb without -noreset): try again.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                window_ = std::make_unique<vx::Window>();
+                window_->Create("vx upload test", 64, 64);
+                return;
+            } catch (const std::exception&) {
+                window_.reset();
+                if (attempt == 3) throw;
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        }
     }
     static void TearDownTestSuite() { window_.reset(); }
     void SetUp() override {
