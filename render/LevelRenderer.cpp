@@ -188,7 +188,7 @@ void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bo
             DrawPerTriangle(gl, level.Meshes[m], m, lightmaps, textures);
     }
     if (occluding_) {
-        DrawHiddenChunks(gl, level, textures, perMeshTextures);
+        DrawHiddenChunks(gl, level, *cull, textures, perMeshTextures);
         AskAgain(gl);
         LeaveCurrentAsLastMesh(gl, level, lightmaps, textures);
         ++frames_;
@@ -331,6 +331,19 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level, bool 
             b.Count = int32_t(vertexData_.size() / kVertexFloats) - b.First;
         }
     }
+    // Cells: kCellChunks chunks at a time in the Morton order of their
+    // boxes' centres, which occlusion asks about together first.
+    cellOf_.assign(chunks_.size(), 0);
+    cellCount_ = (chunks_.size() + kCellChunks - 1) / kCellChunks;
+    order.clear();
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const Box3& b = chunks_[c].Bounds;
+        const Vec3f middle{float((double(b.Lo.X) + b.Hi.X) / 2), float((double(b.Lo.Y) + b.Hi.Y) / 2),
+                           float((double(b.Lo.Z) + b.Hi.Z) / 2)};
+        order.emplace_back(MortonCode(middle, all), uint32_t(c));
+    }
+    std::sort(order.begin(), order.end());
+    for (std::size_t j = 0; j < order.size(); ++j) cellOf_[order[j].second] = int32_t(j / kCellChunks);
     if (gl.GenBuffersARB && gl.BindBufferARB && gl.BufferDataARB) {
         gl.GenBuffersARB(1, &vertexBuffer_);
         gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
@@ -475,6 +488,12 @@ bool LevelRenderer::Occluding(const GlApi& gl, bool lightmaps, const CullView* c
     if (queries_.size() != chunks_.size()) {
         queries_.assign(chunks_.size(), 0);
         gl.GenQueriesARB(int(queries_.size()), queries_.data());
+        cellQueries_.assign(cellCount_, 0);
+        gl.GenQueriesARB(int(cellQueries_.size()), cellQueries_.data());
+        cellBox_.assign(cellCount_, Box3{});
+        cellPutOff_.assign(cellCount_, 0);
+        cellShown_.assign(cellCount_, 0);
+        cellNear_.assign(cellCount_, 0);
         seen_.assign(chunks_.size(), 1);
         asked_.assign(chunks_.size(), 0);
         askedList_.clear();
@@ -483,9 +502,12 @@ bool LevelRenderer::Occluding(const GlApi& gl, bool lightmaps, const CullView* c
 }
 
 void LevelRenderer::DeleteQueries(const GlApi& gl) {
-    if (!queries_.empty() && gl.DeleteQueriesARB)
+    if (!queries_.empty() && gl.DeleteQueriesARB) {
         gl.DeleteQueriesARB(int(queries_.size()), queries_.data());
+        gl.DeleteQueriesARB(int(cellQueries_.size()), cellQueries_.data());
+    }
     queries_.clear();
+    cellQueries_.clear();
 }
 
 // Answers that have come in since they were asked (never waits; a chunk
@@ -528,51 +550,96 @@ void EndBoxes(const GlApi& gl) {
 
 }  // namespace
 
-// The box grown by a margin, its six faces turned outwards (counter-
+// Each box grown by a margin, its six faces turned outwards (counter-
 // clockwise seen from outside), so that face culling keeps those that face
-// the eye.
-void LevelRenderer::DrawBox(const GlApi& gl, const Box3& box) const {
-    const float size = std::max({std::fabs(box.Lo.X), std::fabs(box.Lo.Y), std::fabs(box.Lo.Z),
-                                 std::fabs(box.Hi.X), std::fabs(box.Hi.Y), std::fabs(box.Hi.Z)});
-    const float m = 0.0625f + 1e-5f * size;
-    const float x0 = box.Lo.X - m, y0 = box.Lo.Y - m, z0 = box.Lo.Z - m;
-    const float x1 = box.Hi.X + m, y1 = box.Hi.Y + m, z1 = box.Hi.Z + m;
-    const float corners[6][4][3] = {
-        {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},  // -X
-        {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},  // +X
-        {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // -Y
-        {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}},  // +Y
-        {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}},  // -Z
-        {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // +Z
-    };
-    gl.Begin(gl::QUADS);
-    for (const auto& face : corners)
-        for (const auto& v : face) gl.Vertex3fv(v);
-    gl.End();
-}
-
-// The chunks put off this frame: their boxes asked against the depth of what
-// was drawn, the answers waited for together, the chunks whose box showed
-// drawn.
-void LevelRenderer::DrawHiddenChunks(const GlApi& gl, const Level& level, bool textures,
-                                     bool perMeshTextures) const {
-    if (putOff_.empty()) return;
+// the eye; all in one client array, each box drawn into its own query.
+void LevelRenderer::AskBoxes(const GlApi& gl) const {
+    if (boxes_.empty()) return;
+    boxVertices_.clear();
+    for (const Box3& box : boxes_) {
+        const float size = std::max({std::fabs(box.Lo.X), std::fabs(box.Lo.Y), std::fabs(box.Lo.Z),
+                                     std::fabs(box.Hi.X), std::fabs(box.Hi.Y), std::fabs(box.Hi.Z)});
+        const float m = 0.0625f + 1e-5f * size;
+        const float x0 = box.Lo.X - m, y0 = box.Lo.Y - m, z0 = box.Lo.Z - m;
+        const float x1 = box.Hi.X + m, y1 = box.Hi.Y + m, z1 = box.Hi.Z + m;
+        boxVertices_.insert(boxVertices_.end(), {
+            x0, y0, z0, x0, y0, z1, x0, y1, z1, x0, y1, z0,  // -X
+            x1, y0, z0, x1, y1, z0, x1, y1, z1, x1, y0, z1,  // +X
+            x0, y0, z0, x1, y0, z0, x1, y0, z1, x0, y0, z1,  // -Y
+            x0, y1, z0, x0, y1, z1, x1, y1, z1, x1, y1, z0,  // +Y
+            x0, y0, z0, x0, y1, z0, x1, y1, z0, x1, y0, z0,  // -Z
+            x0, y0, z1, x1, y0, z1, x1, y1, z1, x0, y1, z1,  // +Z
+        });
+    }
     BeginBoxes(gl);
-    for (const PutOff& p : putOff_) {
-        gl.BeginQueryARB(gl::SAMPLES_PASSED_ARB, queries_[std::size_t(p.Chunk)]);
-        DrawBox(gl, chunks_[std::size_t(p.Chunk)].Bounds);
+    gl.EnableClientState(gl::VERTEX_ARRAY);
+    gl.VertexPointer(3, gl::FLOAT, 0, boxVertices_.data());
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        gl.BeginQueryARB(gl::SAMPLES_PASSED_ARB, boxQueries_[i]);
+        gl.DrawArrays(gl::QUADS, int(24 * i), 24);
         gl.EndQueryARB(gl::SAMPLES_PASSED_ARB);
     }
+    gl.DisableClientState(gl::VERTEX_ARRAY);
     EndBoxes(gl);
+    boxes_.clear();
+    boxQueries_.clear();
+}
+
+bool LevelRenderer::Answer(const GlApi& gl, uint32_t query) const {
+    uint32_t samples = 0;
+    gl.GetQueryObjectuivARB(query, gl::QUERY_RESULT_ARB, &samples);
+    return samples > 0;
+}
+
+// The chunks put off this frame, asked against the depth of what was drawn:
+// first, per cell, the box around its put-off chunks (one query for a whole
+// hidden cell); then, in the cells whose box showed, each chunk's box. The
+// frame waits for each round's answers together; the chunks whose box
+// showed are drawn, in the order they were put off.
+void LevelRenderer::DrawHiddenChunks(const GlApi& gl, const Level& level, const CullView& cull,
+                                     bool textures, bool perMeshTextures) const {
+    if (putOff_.empty()) return;
+    touchedCells_.clear();
+    for (const PutOff& p : putOff_) {
+        const std::size_t cell = std::size_t(cellOf_[std::size_t(p.Chunk)]);
+        if (cellPutOff_[cell]++ == 0) {
+            touchedCells_.push_back(int32_t(cell));
+            cellBox_[cell] = Box3{};
+        }
+        cellBox_[cell].Add(chunks_[std::size_t(p.Chunk)].Bounds);
+    }
+    // Round one. A cell's box that comes near the eye (the eye may even be
+    // inside it) cannot be asked: its chunks are asked one by one.
+    for (int32_t cell : touchedCells_) {
+        const std::size_t i = std::size_t(cell);
+        cellNear_[i] = cull.NearEye(cellBox_[i]);
+        if (cellNear_[i]) continue;
+        boxes_.push_back(cellBox_[i]);
+        boxQueries_.push_back(cellQueries_[i]);
+    }
+    AskBoxes(gl);
+    for (int32_t cell : touchedCells_) {
+        const std::size_t i = std::size_t(cell);
+        cellShown_[i] = cellNear_[i] || Answer(gl, cellQueries_[i]);
+    }
+    // Round two: each chunk of a cell that showed, unless the cell's box was
+    // the chunk's own (a cell with one put-off chunk).
+    for (const PutOff& p : putOff_) {
+        const std::size_t c = std::size_t(p.Chunk), cell = std::size_t(cellOf_[c]);
+        if (cellShown_[cell] && (cellPutOff_[cell] > 1 || cellNear_[cell])) {
+            boxes_.push_back(chunks_[c].Bounds);
+            boxQueries_.push_back(queries_[c]);
+        }
+    }
+    AskBoxes(gl);
     // Atlas meshes send their own texture coordinates (AtlasDraws).
     SetArrayPointers(gl, textures);
     bool anyBound = false;
     uint32_t bound = 0;
     for (const PutOff& p : putOff_) {
-        const std::size_t c = std::size_t(p.Chunk);
-        uint32_t samples = 0;
-        gl.GetQueryObjectuivARB(queries_[c], gl::QUERY_RESULT_ARB, &samples);
-        seen_[c] = samples > 0;
+        const std::size_t c = std::size_t(p.Chunk), cell = std::size_t(cellOf_[c]);
+        seen_[c] = cellShown_[cell] &&
+                   ((cellPutOff_[cell] == 1 && !cellNear_[cell]) || Answer(gl, queries_[c]));
         if (!seen_[c]) continue;
         if (textures && perMeshTextures) {
             const uint32_t name = MeshSurfaceTexture(level, p.Mesh);
@@ -589,24 +656,22 @@ void LevelRenderer::DrawHiddenChunks(const GlApi& gl, const Level& level, bool t
         ++lastCounts_.Drawn;
     }
     ClearArrayPointers(gl, textures);
+    for (int32_t cell : touchedCells_) cellPutOff_[std::size_t(cell)] = 0;
 }
 
 // A third of the chunks drawn first (a different third each frame) have
 // their box asked against the whole frame's depth: a chunk gone out of
 // sight is then put off from a later frame on.
 void LevelRenderer::AskAgain(const GlApi& gl) const {
-    bool begun = false;
     for (int32_t c : drawnFirst_) {
         const std::size_t i = std::size_t(c);
         if ((i + frames_) % 3 != 0 || asked_[i]) continue;
-        if (!begun) BeginBoxes(gl), begun = true;
-        gl.BeginQueryARB(gl::SAMPLES_PASSED_ARB, queries_[i]);
-        DrawBox(gl, chunks_[i].Bounds);
-        gl.EndQueryARB(gl::SAMPLES_PASSED_ARB);
+        boxes_.push_back(chunks_[i].Bounds);
+        boxQueries_.push_back(queries_[i]);
         asked_[i] = 1;
         askedList_.push_back(c);
     }
-    if (begun) EndBoxes(gl);
+    AskBoxes(gl);
 }
 
 }  // namespace vx

@@ -179,10 +179,11 @@ private:
     void ClearArrayPointers(const GlApi& gl, bool texCoords0) const;
     bool Occluding(const GlApi& gl, bool lightmaps, const CullView* cull) const;
     void ReadQueryAnswers(const GlApi& gl) const;
-    void DrawHiddenChunks(const GlApi& gl, const Level& level, bool textures,
-                          bool perMeshTextures) const;
+    void DrawHiddenChunks(const GlApi& gl, const Level& level, const CullView& cull,
+                          bool textures, bool perMeshTextures) const;
     void AskAgain(const GlApi& gl) const;
-    void DrawBox(const GlApi& gl, const Box3& box) const;
+    void AskBoxes(const GlApi& gl) const;
+    bool Answer(const GlApi& gl, uint32_t query) const;
     void LeaveCurrentAsLastMesh(const GlApi& gl, const Level& level, bool lightmaps,
                                 bool textures) const;
     void AppendTriangleVertices(const Mesh& mesh, std::size_t triangle,
@@ -222,6 +223,22 @@ private:
     mutable std::vector<PutOff> putOff_;
     mutable std::vector<int32_t> drawnFirst_;
     mutable uint64_t frames_ = 0;
+    // Cells of kCellChunks chunks close together (Morton order of their
+    // boxes' centres), asked as one box first: per chunk its cell; per cell
+    // its query and, during a frame, the box and count of its put-off chunks,
+    // whether that box showed and whether it came too near the eye to ask.
+    static constexpr std::size_t kCellChunks = 16;
+    std::vector<int32_t> cellOf_;
+    std::size_t cellCount_ = 0;
+    mutable std::vector<uint32_t> cellQueries_;
+    mutable std::vector<Box3> cellBox_;
+    mutable std::vector<int32_t> cellPutOff_;
+    mutable std::vector<uint8_t> cellShown_, cellNear_;
+    mutable std::vector<int32_t> touchedCells_;
+    // Boxes to ask about in one go, with their queries, and their vertices.
+    mutable std::vector<Box3> boxes_;
+    mutable std::vector<uint32_t> boxQueries_;
+    mutable std::vector<float> boxVertices_;
 };
 
 }  // namespace vx
