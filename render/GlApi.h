@@ -135,6 +135,7 @@ struct GlApi {
     void (*ColorMask)(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = nullptr;
     void (*DepthMask)(uint8_t flag) = nullptr;
     void (*PolygonOffset)(float factor, float units) = nullptr;
+    uint8_t (*IsEnabled)(gl::Enum cap) = nullptr;
     // GL_ARB_occlusion_query, filled by InitOcclusionQueries
     void (*GenQueriesARB)(int n, uint32_t* ids) = nullptr;
     void (*DeleteQueriesARB)(int n, const uint32_t* ids) = nullptr;

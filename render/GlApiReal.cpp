@@ -38,6 +38,7 @@ void TexCoord2f(float s, float t) { glTexCoord2f(s, t); }
 void ColorMask(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { glColorMask(r, g, b, a); }
 void DepthMask(uint8_t flag) { glDepthMask(flag); }
 void PolygonOffset(float factor, float units) { glPolygonOffset(factor, units); }
+uint8_t IsEnabled(gl::Enum cap) { return glIsEnabled(cap); }
 void EnableClientState(gl::Enum a) { glEnableClientState(a); }
 void DisableClientState(gl::Enum a) { glDisableClientState(a); }
 void VertexPointer(int size, gl::Enum type, int stride, const void* p) { glVertexPointer(size, type, stride, p); }
@@ -122,6 +123,7 @@ GlApi RealGlApi() {
     g.ColorMask = ColorMask;
     g.DepthMask = DepthMask;
     g.PolygonOffset = PolygonOffset;
+    g.IsEnabled = IsEnabled;
     return g;
 }
 

@@ -484,7 +484,8 @@ void LevelRenderer::LeaveCurrentAsLastMesh(const GlApi& gl, const Level& level, 
 
 bool LevelRenderer::Occluding(const GlApi& gl, bool lightmaps, const CullView* cull) const {
     if (!cull || !cull->Occlusion || chunks_.empty() || !arraysReady_ || !lightmaps) return false;
-    if (!gl.GenQueriesARB || !gl.ColorMask || !gl.DepthMask || !gl.PolygonOffset) return false;
+    if (!gl.GenQueriesARB || !gl.ColorMask || !gl.DepthMask || !gl.PolygonOffset || !gl.IsEnabled)
+        return false;
     if (queries_.size() != chunks_.size()) {
         queries_.assign(chunks_.size(), 0);
         gl.GenQueriesARB(int(queries_.size()), queries_.data());
@@ -532,20 +533,33 @@ void LevelRenderer::ReadQueryAnswers(const GlApi& gl) const {
 
 namespace {
 
-// Boxes are drawn into queries only: no colour, no depth written, pulled a
-// little towards the eye so that a face lying on a surface of the chunk
-// passes the depth test wherever that surface would.
-void BeginBoxes(const GlApi& gl) {
+// Boxes are drawn into queries only: no colour, no depth written, no
+// texture looked up, pulled a little towards the eye so that a face lying
+// on a surface of the chunk passes the depth test wherever that surface
+// would. Returns which of units 0 and 1 had texturing on (bits 0 and 1).
+unsigned BeginBoxes(const GlApi& gl) {
+    unsigned textured = 0;
+    for (unsigned unit = 0; unit < 2; ++unit) {
+        gl.ActiveTextureARB(unit == 0 ? gl::TEXTURE0_ARB : gl::TEXTURE1_ARB);
+        if (gl.IsEnabled(gl::TEXTURE_2D)) textured |= 1u << unit;
+        gl.Disable(gl::TEXTURE_2D);
+    }
     gl.ColorMask(0, 0, 0, 0);
     gl.DepthMask(0);
     gl.Enable(gl::POLYGON_OFFSET_FILL);
     gl.PolygonOffset(-1, -4);
+    return textured;
 }
 
-void EndBoxes(const GlApi& gl) {
+// Leaves unit 1 active, as the lightmap binds do.
+void EndBoxes(const GlApi& gl, unsigned textured) {
     gl.Disable(gl::POLYGON_OFFSET_FILL);
     gl.DepthMask(1);
     gl.ColorMask(1, 1, 1, 1);
+    for (unsigned unit = 0; unit < 2; ++unit) {
+        gl.ActiveTextureARB(unit == 0 ? gl::TEXTURE0_ARB : gl::TEXTURE1_ARB);
+        if (textured & (1u << unit)) gl.Enable(gl::TEXTURE_2D);
+    }
 }
 
 }  // namespace
@@ -571,7 +585,7 @@ void LevelRenderer::AskBoxes(const GlApi& gl) const {
             x0, y0, z1, x1, y0, z1, x1, y1, z1, x0, y1, z1,  // +Z
         });
     }
-    BeginBoxes(gl);
+    const unsigned textured = BeginBoxes(gl);
     gl.EnableClientState(gl::VERTEX_ARRAY);
     gl.VertexPointer(3, gl::FLOAT, 0, boxVertices_.data());
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
@@ -580,7 +594,7 @@ void LevelRenderer::AskBoxes(const GlApi& gl) const {
         gl.EndQueryARB(gl::SAMPLES_PASSED_ARB);
     }
     gl.DisableClientState(gl::VERTEX_ARRAY);
-    EndBoxes(gl);
+    EndBoxes(gl, textured);
     boxes_.clear();
     boxQueries_.clear();
 }
