@@ -66,9 +66,10 @@ vx_bench_run() {
     local run="$tmp/run" err="$tmp/stderr.txt"
     rm -rf "$run"
     cp -r "$level" "$run"
-    sed -i '/^\/ENB_ATLS/d; /^\/ENB_VBOS/d' "$run/VXcfg.txt"
+    sed -i '/^\/ENB_ATLS/d; /^\/ENB_VBOS/d; /^\/ENB_CULL/d' "$run/VXcfg.txt"
     echo "/ENB_ATLS $(( atlas > 0 ? 1 : 0 ))" >> "$run/VXcfg.txt"
     echo "/ENB_VBOS $(( atlas > 1 ? 1 : 0 ))" >> "$run/VXcfg.txt"
+    echo "/ENB_CULL 0" >> "$run/VXcfg.txt"
     xdotool mousemove 640 360 2>/dev/null || true
     # X11 only: where the display cannot be reached SDL would otherwise fall
     # back to an off-screen driver and the program would draw unseen.

@@ -44,11 +44,12 @@ def level_copy(tmp, name, atlas, vertex_arrays=False):
             line = "/set_grv 0 0 0"
         elif line.startswith("/set_cen"):
             line = "/set_cen 256 96 40"
-        elif line.startswith("/ENB_ATLS") or line.startswith("/ENB_VBOS"):
+        elif line.startswith(("/ENB_ATLS", "/ENB_VBOS", "/ENB_CULL")):
             continue
         out.append(line)
     out.append("/ENB_ATLS %d" % atlas)
     out.append("/ENB_VBOS %d" % (1 if vertex_arrays else 0))
+    out.append("/ENB_CULL 0")  # culled against whole: test_culling
     with open(cfg, "w") as f:
         f.write("\n".join(out) + "\n")
     return dest
