@@ -9,6 +9,10 @@
 
 namespace vx {
 
+namespace lightmap {
+class LightReach;
+}
+
 class LightList;
 
 struct LightmapImage {
@@ -29,8 +33,10 @@ LightmapImage BakeLightmapImageFast(const LightList& lights, const Vec3f& p1,
                                     const Vec3f& normal, float texelSize);
 // The same into Image, reusing the capacity of its texel buffer (no
 // allocation when it is large enough). On an error Image is left unspecified.
+// With reach (an index of the same list), only the lights it names near the
+// triangle are tested: the same image, found sooner among many lights.
 void BakeLightmapImageFast(LightmapImage& image, const LightList& lights, const Vec3f& p1,
                            const Vec3f& p2, const Vec3f& p3, const Vec3f& normal,
-                           float texelSize);
+                           float texelSize, const lightmap::LightReach* reach = nullptr);
 
 }  // namespace vx

@@ -7,7 +7,8 @@
 //   leaving it out is exact. So is leaving out a light whose contribution is
 //   0 at every texel because none lies within its reach; that is decided
 //   from the bounds of the texel points with the kernel's own roundings
-//   (OutOfReach).
+//   (OutOfReach). Among many lights an index (LightReach) names the few that
+//   may pass that test, in list order; the rest would fail it.
 // - The texels are worked in blocks of at most kBlock, light by light over
 //   the whole block. Each texel still sees its lights in list order, so every
 //   rounded addition happens as in the reference. The inner loop over texels
@@ -39,6 +40,7 @@
 #include "lighting/Lightmap.h"
 #include "lighting/LightmapFast.h"
 #include "lighting/LightmapLayout.h"
+#include "lighting/LightReach.h"
 #include "lighting/Lights.h"
 
 namespace vx {
@@ -235,7 +237,8 @@ bool OutOfReach(const PointBounds& b, const Vec3f& L, float Intensity, float Fal
 namespace {
 
 void Bake(LightmapImage& img, BakeBlockFn kernel, const LightList& Lights, const Vec3f& P1,
-          const Vec3f& P2, const Vec3f& P3, const Vec3f& Normal, float TexelSize) {
+          const Vec3f& P2, const Vec3f& P3, const Vec3f& Normal, float TexelSize,
+          const LightReach* reach = nullptr) {
     const Layout lay = PlanLayout(P1, P2, P3, TexelSize);
     img.Width = lay.Width;
     img.Height = lay.Height;
@@ -251,6 +254,7 @@ void Bake(LightmapImage& img, BakeBlockFn kernel, const LightList& Lights, const
         std::vector<double> Intensity, Falloff;
         std::vector<double> Col, Row;
         std::vector<float> Block;
+        std::vector<uint32_t> Near;
     };
     thread_local Scratch scratch;
 
@@ -286,7 +290,10 @@ void Bake(LightmapImage& img, BakeBlockFn kernel, const LightList& Lights, const
     scratch.LZ.clear();
     scratch.Intensity.clear();
     scratch.Falloff.clear();
-    for (std::size_t j = 0; j < usable; ++j) {
+    if (reach) reach->Candidates(bounds, scratch.Near);
+    const std::size_t tested = reach ? scratch.Near.size() : usable;
+    for (std::size_t n = 0; n < tested; ++n) {
+        const std::size_t j = reach ? scratch.Near[n] : n;
         const Vec3f& L = Lights.Positions[j];
         const LightParams& lp = Lights.Params[j];
         if (!LightInFront(P1, Normal, L) || OutOfReach(bounds, L, lp.Intensity, lp.Falloff))
@@ -368,8 +375,8 @@ LightmapImage BakeLightmapImageFast(const LightList& Lights, const Vec3f& P1,
 
 void BakeLightmapImageFast(LightmapImage& Image, const LightList& Lights, const Vec3f& P1,
                            const Vec3f& P2, const Vec3f& P3, const Vec3f& Normal,
-                           float TexelSize) {
-    lightmap::Bake(Image, lightmap::BestKernel(), Lights, P1, P2, P3, Normal, TexelSize);
+                           float TexelSize, const lightmap::LightReach* reach) {
+    lightmap::Bake(Image, lightmap::BestKernel(), Lights, P1, P2, P3, Normal, TexelSize, reach);
 }
 
 }  // namespace vx

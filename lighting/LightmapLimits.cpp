@@ -10,6 +10,7 @@
 #include "lighting/LightmapFast.h"
 #include "lighting/LightmapLayout.h"
 #include "lighting/LightmapSamples.h"
+#include "lighting/LightReach.h"
 #include "lighting/Lights.h"
 #include "scene/Level.h"
 
@@ -54,11 +55,10 @@ double LightmapWorkPerTexel(const LightingSettings& settings, double lightsInRea
 
 namespace {
 
-// The lights in front of the triangle that may reach a point within a few
-// texels of it (the baker's own tests, on the triangle's box grown by the
-// margin and a texel).
-double LightsInReach(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& normal,
-                     float texelSize, const LightList& lights) {
+// The triangle's box grown by the margin and a texel: where its texel
+// points lie.
+lightmap::PointBounds TriangleBox(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3,
+                                  float texelSize) {
     lightmap::PointBounds box;
     const double grow = (lightmap::kMargin + 1) * std::fabs(double(texelSize));
     const float corner[3][3] = {{p1.X, p2.X, p3.X}, {p1.Y, p2.Y, p3.Y}, {p1.Z, p2.Z, p3.Z}};
@@ -68,9 +68,50 @@ double LightsInReach(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Ve
         box.Hi[k] = float(std::max({c[0], c[1], c[2]}) + grow);
         box.Valid = box.Valid && std::isfinite(box.Lo[k]) && std::isfinite(box.Hi[k]);
     }
-    std::vector<std::size_t> reaching;
-    lightmap::LightsReaching(lights, p1, normal, box, reaching);
+    return box;
+}
+
+// The lights in front of the triangle that may reach a point within a few
+// texels of it (the baker's own tests, on TriangleBox).
+double LightsInReach(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& normal,
+                     float texelSize, const LightList& lights, const lightmap::LightReach& reach) {
+    thread_local std::vector<std::size_t> reaching;
+    lightmap::LightsReaching(lights, p1, normal, TriangleBox(p1, p2, p3, texelSize), reaching,
+                             &reach);
     return double(reaching.size());
+}
+
+// A mesh made in code may come without normals: no side test then.
+Vec3f NormalOf(const Mesh& mesh, int32_t t) {
+    if (std::size_t(t) < mesh.FaceNormals.size()) return mesh.FaceNormals[std::size_t(t)];
+    return Vec3f{NAN, NAN, NAN};
+}
+
+// Per kept triangle its texels times the lights that can reach it, the work
+// of the plain bake: what the plain limit counts when every light would be
+// too much. The index's cheap count (lights near the triangle) bounds it
+// first; the lights are tested one by one only when that bound is too much.
+double PlainBakeWork(const Level& scene, const LightList& lights, float texelSize,
+                     const lightmap::LightReach& reach, double maxWork) {
+    for (const bool exact : {false, true}) {
+        double work = 0;
+        for (std::size_t m = 0; m < scene.Meshes.size() && m < scene.MeshCount; ++m) {
+            const Mesh& mesh = scene.Meshes[m];
+            for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
+                const TriangleIndices& f = mesh.Faces[t];
+                const Vec3f& p1 = mesh.Vertices[f[0]];
+                const Vec3f& p2 = mesh.Vertices[f[1]];
+                const Vec3f& p3 = mesh.Vertices[f[2]];
+                const lightmap::Layout lay = lightmap::PlanLayout(p1, p2, p3, texelSize);
+                const double lightsNear =
+                    exact ? LightsInReach(p1, p2, p3, NormalOf(mesh, t), texelSize, lights, reach)
+                          : double(reach.CandidateCount(TriangleBox(p1, p2, p3, texelSize)));
+                work += double(lay.Width) * lay.Height * lightsNear;
+            }
+        }
+        if (exact || work <= maxWork) return work;
+    }
+    return 0;  // not reached
 }
 
 }  // namespace
@@ -80,6 +121,7 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
                          const LightingSettings& lighting) {
     CheckLightingSettings(lighting);
     const std::string density = " (SET_KSJL " + Real(texelSize) + " world units a texel)";
+    const lightmap::LightReach reach(lights);
     double texels = 0;
     double litWork = 0;
     for (std::size_t m = 0; m < scene.Meshes.size() && m < scene.MeshCount; ++m) {
@@ -93,8 +135,8 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
                            LightmapWorkPerTexel(lighting, LightsInReach(mesh.Vertices[f[0]],
                                                                         mesh.Vertices[f[1]],
                                                                         mesh.Vertices[f[2]],
-                                                                        mesh.FaceNormals[t],
-                                                                        texelSize, lights));
+                                                                        NormalOf(mesh, t),
+                                                                        texelSize, lights, reach));
             if (maxSide > 0 && (lay.Width > maxSide || lay.Height > maxSide))
                 throw VxError("Lightmap too large for OpenGL: triangle " + std::to_string(t + 1) +
                               " of mesh " + std::to_string(m + 1) + " needs " +
@@ -110,7 +152,11 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
     }
     const double lightCount = double(lightmap::UsableLights(lights));
     if (lighting.IsPlain()) {
-        if (texels * lightCount > maxWork)
+        // Every light at every texel is the most the bake can do. Beyond the
+        // limit, count what it will do: each texel works only the lights in
+        // front of its triangle that can reach it, which on a large level
+        // lit by many lights is a small share of them.
+        if (texels * lightCount > maxWork && PlainBakeWork(scene, lights, texelSize, reach, maxWork) > maxWork)
             throw VxError("Lightmaps too slow to bake: " + Texels(texels) + " texels times " +
                           Texels(lightCount) + " lights is more than " + Texels(maxWork) +
                           density);

@@ -57,7 +57,7 @@ void BakeLightmapImageLit(LightmapImage& img, const LightList& lights, const Vec
     thread_local SampleGrid grid;
     grid.Build(lay, n);
     thread_local std::vector<std::size_t> used;
-    LightsReaching(lights, p1, normal, grid.Bounds(), used);
+    LightsReaching(lights, p1, normal, grid.Bounds(), used, where.Reach);
 
     // Which texels drawing can read; the rest repeat the nearest of them.
     thread_local std::vector<uint8_t> shown;

@@ -16,11 +16,13 @@ class RayScene;
 // The level around the triangle being baked: its kept triangles (built
 // after hidden-triangle removal) and which of them the triangle is, so that
 // a surface does not shadow itself. Scene may be null when the settings cast
-// no rays.
+// no rays. Reach, when given, indexes the light list (as BakeLightmapImageFast
+// takes it): the same image, found sooner among many lights.
 struct LitTriangle {
     const RayScene* Scene = nullptr;
     int32_t Mesh = -1;
     int32_t Triangle = -1;
+    const lightmap::LightReach* Reach = nullptr;
 };
 
 // Bakes the lightmap of triangle p1 p2 p3 into Image (reusing its buffer):

@@ -1,5 +1,7 @@
 #include "lighting/LightmapSamples.h"
 
+#include "lighting/LightReach.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -203,10 +205,14 @@ PointBounds SampleGrid::Bounds() const {
 }
 
 void LightsReaching(const LightList& lights, const Vec3f& p1, const Vec3f& normal,
-                    const PointBounds& bounds, std::vector<std::size_t>& out) {
+                    const PointBounds& bounds, std::vector<std::size_t>& out,
+                    const LightReach* reach) {
     out.clear();
-    const std::size_t usable = UsableLights(lights);
-    for (std::size_t k = 0; k < usable; ++k) {
+    thread_local std::vector<uint32_t> near;
+    if (reach) reach->Candidates(bounds, near);
+    const std::size_t tested = reach ? near.size() : UsableLights(lights);
+    for (std::size_t n = 0; n < tested; ++n) {
+        const std::size_t k = reach ? near[n] : n;
         const Vec3f& l = lights.Positions[k];
         const LightParams& lp = lights.Params[k];
         if (LightInFront(p1, normal, l) && !OutOfReach(bounds, l, lp.Intensity, lp.Falloff))

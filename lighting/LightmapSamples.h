@@ -157,9 +157,11 @@ struct SampleGrid {
 
 // The lights, in list order, in front of the triangle (LightInFront) that
 // may reach a point within Bounds (not OutOfReach): the only lights that can
-// add to such a point. Replaces Out's contents.
+// add to such a point. Replaces Out's contents. With reach (an index of the
+// same list) only the lights it names are tested.
 void LightsReaching(const LightList& lights, const Vec3f& p1, const Vec3f& normal,
-                    const PointBounds& bounds, std::vector<std::size_t>& out);
+                    const PointBounds& bounds, std::vector<std::size_t>& out,
+                    const LightReach* reach = nullptr);
 
 // Whether texel point Q lies within kMargin texels of the triangle: its
 // squared distance from the triangle, in double, is at most

@@ -2,6 +2,7 @@
 
 #include "lighting/LightmapLit.h"
 #include "lighting/LightmapParallel.h"
+#include "lighting/LightReach.h"
 #include "lighting/Lights.h"
 #include "scene/Mesh.h"
 
@@ -12,12 +13,13 @@ namespace vx {
 void BakeMeshLightmaps(const Mesh& mesh, const LightList& lights, float texelSize,
                        const LightmapSink& sink) {
     const std::size_t n = mesh.TriangleCount > 0 ? std::size_t(mesh.TriangleCount) : 0;
+    const lightmap::LightReach reach(lights);
     BakeInOrder(
         n,
         [&](std::size_t i, LightmapImage& image) {
             const TriangleIndices& f = mesh.Faces[i];
             BakeLightmapImageFast(image, lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]],
-                                  mesh.Vertices[f[2]], mesh.FaceNormals[i], texelSize);
+                                  mesh.Vertices[f[2]], mesh.FaceNormals[i], texelSize, &reach);
         },
         [&](std::size_t i, LightmapImage& image) {
             if (sink) sink(static_cast<int32_t>(i), image);
@@ -34,6 +36,7 @@ void BakeMeshLightmaps(const Mesh& mesh, int32_t meshIndex, const LightList& lig
         return;
     }
     const std::size_t n = mesh.TriangleCount > 0 ? std::size_t(mesh.TriangleCount) : 0;
+    const lightmap::LightReach reach(lights);
     OrderedBakeOptions options;
     options.MinParallel = 2;
     options.Batch = 1;
@@ -43,7 +46,7 @@ void BakeMeshLightmaps(const Mesh& mesh, int32_t meshIndex, const LightList& lig
             const TriangleIndices& f = mesh.Faces[i];
             BakeLightmapImageLit(image, lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]],
                                  mesh.Vertices[f[2]], mesh.FaceNormals[i], texelSize, settings,
-                                 LitTriangle{scene, meshIndex, int32_t(i)});
+                                 LitTriangle{scene, meshIndex, int32_t(i), &reach});
         },
         [&](std::size_t i, LightmapImage& image) {
             if (sink) sink(static_cast<int32_t>(i), image);

@@ -197,6 +197,15 @@ TEST_F(Limits, LightmapsBeyondOpenGLOrMemoryOrTimeAreRefusedBeforeBaking) {
     EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, three, 8, 16384, vx::kMaxLevelLightmapBytes, 383999); }),
               "Lightmaps too slow to bake: 128000 texels times 3 lights is more than 383999 "
               "(SET_KSJL 8 world units a texel)");
+    // Beyond texels times every light, the work counted is what the bake does:
+    // per triangle, the lights that can reach it. Here one of the three does.
+    LightList apart = three;
+    apart.Positions = {Vec3f{1e4f, 0, 10}, Vec3f{30, 0, 10}, Vec3f{0, -1e4f, 10}};
+    apart.Params.assign(3, LightParams{100, 1});
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, apart, 8, 16384, vx::kMaxLevelLightmapBytes, 128000); }), "");
+    EXPECT_EQ(ErrorOf([&] { vx::CheckLightmapLimits(lit, apart, 8, 16384, vx::kMaxLevelLightmapBytes, 127999); }),
+              "Lightmaps too slow to bake: 128000 texels times 3 lights is more than 127999 "
+              "(SET_KSJL 8 world units a texel)");
 }
 
 }  // namespace
