@@ -74,7 +74,8 @@ void App::CheckLightmapLimits() {
 }
 
 // Every triangle's lightmap, baked on all cores and uploaded here as it comes
-// (into atlas pages with ENB_ATLS, uploaded once baking is done).
+// (with ENB_ATLS copied into its planned place in the atlas pages, which are
+// uploaded once baking is done).
 void App::BakeAndUploadLightmaps(const ProgressFn& progress) {
     const VideoSettings& video = world_.Video;
     const LightmapUpload upload = world_.Paths == Implementation::Straightforward
@@ -82,6 +83,7 @@ void App::BakeAndUploadLightmaps(const ProgressFn& progress) {
                                       : LightmapUpload::Fast;
     LevelRenderer& level = renderer_.Level();
     level.BeginLightmaps(world_.Scene, video.AtlasEnabled);
+    level.PlanAtlas(world_.Scene, video.LightmapTexelSize);  // with the atlas: straight into pages
     BakeLightmaps(
         world_,
         [&](std::size_t mesh, std::size_t triangle, const LightmapImage& image) {

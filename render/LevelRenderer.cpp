@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 #include "lighting/Lightmap.h"
+#include "lighting/LightmapLayout.h"
 #include "render/GlApi.h"
 #include "scene/Level.h"
 #include "scene/Mesh.h"
@@ -72,6 +75,18 @@ void LevelRenderer::AddLightmap(const GlApi& gl, std::size_t meshIndex, std::siz
     GlTexture& texture = lightmapTextures_[meshIndex][triangle];
     texture.Width = image.Width;
     texture.Height = image.Height;
+    if (atlasAllowed_[meshIndex] && planned_) {
+        const std::size_t n = firstImage_[meshIndex] + triangle;
+        const AtlasSlot& slot = plannedSlots_[n];
+        if (image.Width != slot.Width || image.Height != slot.Height ||
+            image.Texels.size() < std::size_t(slot.Width) * slot.Height * 3)
+            throw std::logic_error("lightmap of triangle " + std::to_string(triangle) +
+                                   " of mesh " + std::to_string(meshIndex) +
+                                   " is not the size planned for it");
+        CopyIntoPage(image.Texels.data(), slot, pages_[std::size_t(slot.Page)]);
+        atlasEntries_[n] = AtlasEntry{int32_t(meshIndex), int32_t(triangle), coords};
+        return;
+    }
     if (atlasAllowed_[meshIndex] && !packed_) {
         const std::size_t n = atlasBuilder_.Add(image);
         atlasEntries_.resize(n + 1);
@@ -85,6 +100,26 @@ void LevelRenderer::AddLightmap(const GlApi& gl, std::size_t meshIndex, std::siz
         texture.UploadRGB(gl, image.Texels.data(), image.Width, image.Height, magFilter, minFilter);
 }
 
+void LevelRenderer::PlanAtlas(const Level& level, float texelSize) {
+    if (!useAtlas_ || packed_) return;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    firstImage_.assign(level.Meshes.size(), 0);
+    for (std::size_t m = 0; m < level.Meshes.size(); ++m) {
+        firstImage_[m] = sizes.size();
+        if (!atlasAllowed_[m]) continue;
+        const Mesh& mesh = level.Meshes[m];
+        for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
+            const TriangleIndices& f = mesh.Faces[std::size_t(t)];
+            const lightmap::Layout lay = lightmap::PlanLayout(
+                mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]], texelSize);
+            sizes.emplace_back(lay.Width, lay.Height);
+        }
+    }
+    PackAtlasSlots(sizes, atlasBuilder_.PageSize(), plannedSlots_, pages_);
+    atlasEntries_.assign(sizes.size(), AtlasEntry{});
+    planned_ = true;
+}
+
 void LevelRenderer::FinishLightmaps(const GlApi& gl, const Level& level, int32_t magFilter,
                                     int32_t minFilter) {
     if (!useAtlas_) return;
@@ -94,7 +129,10 @@ void LevelRenderer::FinishLightmaps(const GlApi& gl, const Level& level, int32_t
 
 void LevelRenderer::PackAtlas(const Level& level) {
     std::vector<AtlasSlot> slots;
-    atlasBuilder_.Pack(slots, pages_);
+    if (planned_)
+        slots.swap(plannedSlots_);  // and the pages hold every image already
+    else
+        atlasBuilder_.Pack(slots, pages_);
     pageSizes_.clear();
     for (const AtlasPage& p : pages_) pageSizes_.emplace_back(p.Width, p.Height);
     batches_.assign(level.Meshes.size(), {});

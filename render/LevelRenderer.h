@@ -73,9 +73,18 @@ public:
     // lightmaps of the meshes the atlas draws (AtlasDraws) go into atlas pages
     // instead of a texture each.
     void BeginLightmaps(const Level& level, bool useAtlas);
+    // With the atlas on, after BeginLightmaps and before any AddLightmap:
+    // plans the slot of every atlas mesh's lightmap from its size (what
+    // lightmap::PlanLayout gives at texelSize, as the bakers do) and makes the
+    // pages, so that AddLightmap copies each image straight into its page and
+    // keeps nothing else. The same pages as packing kept copies at the end,
+    // without holding every image twice.
+    void PlanAtlas(const Level& level, float texelSize);
     // Triangle Triangle of mesh meshIndex has been baked: keeps its lightmap
     // coordinates and size, then uploads the image as its own texture (with
-    // the filters given) or, for an atlas mesh, keeps a copy for the atlas.
+    // the filters given) or, for an atlas mesh, copies it into its planned
+    // slot or keeps a copy for the atlas. Throws std::logic_error when a
+    // planned image comes with another size than planned.
     // Indices must lie inside what BeginLightmaps sized (unchecked).
     void AddLightmap(const GlApi& gl, std::size_t meshIndex, std::size_t triangle,
                      const LightmapImage& image, int32_t magFilter, int32_t minFilter,
@@ -198,6 +207,9 @@ private:
     std::vector<bool> atlasAllowed_;  // per mesh: its lightmaps go to the atlas
     LightmapAtlasBuilder atlasBuilder_;
     std::vector<AtlasEntry> atlasEntries_;  // per builder image number
+    bool planned_ = false;                  // PlanAtlas made the slots and pages
+    std::vector<AtlasSlot> plannedSlots_;   // per image number
+    std::vector<std::size_t> firstImage_;   // per mesh: its triangle 0's image number
     bool packed_ = false;
     std::vector<std::vector<Batch>> batches_;
     std::vector<std::pair<uint32_t, uint32_t>> pageSizes_;

@@ -151,41 +151,50 @@ std::size_t LightmapAtlasBuilder::Add(const LightmapImage& image) {
     return images_.size() - 1;
 }
 
-void LightmapAtlasBuilder::Pack(std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages) {
-    std::vector<std::size_t> order(images_.size());
+void PackAtlasSlots(const std::vector<std::pair<uint32_t, uint32_t>>& sizes, uint32_t pageSize,
+                    std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages) {
+    std::vector<std::size_t> order(sizes.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Stored& x = images_[a];
-        const Stored& y = images_[b];
-        const uint64_t ax = uint64_t(x.Width) * x.Height, ay = uint64_t(y.Width) * y.Height;
+        const auto& x = sizes[a];
+        const auto& y = sizes[b];
+        const uint64_t ax = uint64_t(x.first) * x.second, ay = uint64_t(y.first) * y.second;
         if (ax != ay) return ax > ay;
-        return x.Width > y.Width;
+        return x.first > y.first;
     });
-    AtlasPacker packer(pageSize_);
-    slots.assign(images_.size(), AtlasSlot{});
+    AtlasPacker packer(pageSize);
+    slots.assign(sizes.size(), AtlasSlot{});
     for (std::size_t i : order) {
         // A map of width or height 0 (never baked) takes a 1-texel slot.
-        slots[i] = packer.Place(std::max<uint32_t>(images_[i].Width, 1),
-                                std::max<uint32_t>(images_[i].Height, 1));
-        slots[i].Width = images_[i].Width;
-        slots[i].Height = images_[i].Height;
+        slots[i] = packer.Place(std::max<uint32_t>(sizes[i].first, 1),
+                                std::max<uint32_t>(sizes[i].second, 1));
+        slots[i].Width = sizes[i].first;
+        slots[i].Height = sizes[i].second;
     }
-    const auto sizes = packer.PageSizes();
-    pages.assign(sizes.size(), AtlasPage{});
-    for (std::size_t p = 0; p < sizes.size(); ++p) {
-        pages[p].Width = sizes[p].first;
-        pages[p].Height = sizes[p].second;
-        pages[p].Texels.assign(std::size_t(sizes[p].first) * sizes[p].second * 3, kFillValue);
+    const auto pageSizes = packer.PageSizes();
+    pages.assign(pageSizes.size(), AtlasPage{});
+    for (std::size_t p = 0; p < pageSizes.size(); ++p) {
+        pages[p].Width = pageSizes[p].first;
+        pages[p].Height = pageSizes[p].second;
+        pages[p].Texels.assign(std::size_t(pageSizes[p].first) * pageSizes[p].second * 3,
+                               LightmapAtlasBuilder::kFillValue);
     }
-    for (std::size_t i = 0; i < images_.size(); ++i) {
-        const Stored& s = images_[i];
-        AtlasPage& page = pages[std::size_t(slots[i].Page)];
-        const std::size_t row = std::size_t(s.Width) * 3;
-        for (uint32_t y = 0; y < s.Height; ++y) {
-            std::memcpy(&page.Texels[(std::size_t(slots[i].Y + y) * page.Width + slots[i].X) * 3],
-                        &s.Texels[std::size_t(y) * row], row);
-        }
-    }
+}
+
+void CopyIntoPage(const uint8_t* texels, const AtlasSlot& slot, AtlasPage& page) {
+    const std::size_t row = std::size_t(slot.Width) * 3;
+    for (uint32_t y = 0; y < slot.Height; ++y)
+        std::memcpy(&page.Texels[(std::size_t(slot.Y + y) * page.Width + slot.X) * 3],
+                    texels + std::size_t(y) * row, row);
+}
+
+void LightmapAtlasBuilder::Pack(std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages) {
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    sizes.reserve(images_.size());
+    for (const Stored& s : images_) sizes.emplace_back(s.Width, s.Height);
+    PackAtlasSlots(sizes, pageSize_, slots, pages);
+    for (std::size_t i = 0; i < images_.size(); ++i)
+        CopyIntoPage(images_[i].Texels.data(), slots[i], pages[std::size_t(slots[i].Page)]);
     images_.clear();
     images_.shrink_to_fit();
 }

@@ -87,17 +87,28 @@ float RemapToPage(float u, uint32_t origin, uint32_t size, uint32_t pageSize);
 TexCoord RemapToPage(const TexCoord& coord, const AtlasSlot& slot, uint32_t pageWidth,
                         uint32_t pageHeight);
 
+// Slots for maps of the given sizes (width, height; in map order), packed
+// largest first (equal sizes keep their order) as LightmapAtlasBuilder packs
+// them, and the pages they need, every texel kFillValue.
+void PackAtlasSlots(const std::vector<std::pair<uint32_t, uint32_t>>& sizes, uint32_t pageSize,
+                    std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages);
+
+// Copies a map's texels (Width x Height of its slot, rows without padding)
+// into its slot of the page.
+void CopyIntoPage(const uint8_t* texels, const AtlasSlot& slot, AtlasPage& page);
+
 // Collects lightmap images, then packs them into pages (largest first; equal
 // sizes keep their order) and copies their texels in.
 class LightmapAtlasBuilder {
 public:
     static constexpr uint32_t kDefaultPageSize = 1024;
-    static constexpr uint8_t kFillValue = 128;
+    static constexpr uint8_t kFillValue = 128;  // texels no map covers
 
     explicit LightmapAtlasBuilder(uint32_t pageSize = kDefaultPageSize) : pageSize_(pageSize) {}
     // Keeps a copy of the image; returns its number (0, 1, ... in call order).
     std::size_t Add(const LightmapImage& image);
     std::size_t Count() const { return images_.size(); }
+    uint32_t PageSize() const { return pageSize_; }
     // Packs every image added. Slots are indexed by image number.
     void Pack(std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages);
 

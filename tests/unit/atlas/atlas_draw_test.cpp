@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lighting/Lightmap.h"
+#include "lighting/Lights.h"
 #include "render/GlApi.h"
 #include "render/LevelRenderer.h"
 #include "render/LightmapAtlas.h"
@@ -531,6 +532,64 @@ TEST(AtlasDrawingEdges, NotPackedOrEmptyDrawsLikeTheScene) {
         atlas.Draw(gl, scene, true, true);
         expectSame(GlOutcome::FromRecorder(kBefore), reference);
     }
+}
+
+// Planned slots: the bake's images go straight into their pages. The pages
+// uploaded and the level drawn are those of packing kept copies at the end.
+TEST(AtlasPlanning, SamePagesAndDrawingAsPackingAfterTheBake) {
+    Level scene;
+    scene.Meshes.push_back(Triangles(5, gl::TRIANGLES, true));
+    scene.Meshes.push_back(Triangles(2, GlOutcome::kTriangleStrip, true));  // not in the atlas
+    scene.Meshes.push_back(Triangles(3, gl::TRIANGLES, true));
+    scene.Meshes[0].Vertices[4] = {70, 300, 10};  // triangles of several sizes
+    scene.Meshes[2].Vertices[8] = {128, 9, 40};
+    scene.MeshCount = 3;
+    scene.TextureImages = {SurfaceImage()};
+    scene.TextureCount = 1;
+    scene.MeshTextureIndexes = {0, 0, 0};
+    LightList lights;
+    lights.Count = 2;
+    lights.Positions = {{30, 30, 40}, {150, 10, 20}};
+    lights.Params = {{200, 1}, {120, 0.5f}};
+    const float texelSize = 4;
+    GlApi gl = GlRecorder::Api();
+    auto build = [&](LevelRenderer& r, bool plan) {
+        GlRecorder::Reset();
+        r.UploadSurfaceTextures(gl, scene, gl::LINEAR, gl::LINEAR);
+        r.BeginLightmaps(scene, /*UseAtlas*/ true);
+        if (plan) r.PlanAtlas(scene, texelSize);
+        for (std::size_t m = 0; m < scene.Meshes.size(); ++m)
+            for (int32_t t = 0; t < scene.Meshes[m].TriangleCount; ++t) {
+                const Mesh& mesh = scene.Meshes[m];
+                const TriangleIndices& f = mesh.Faces[std::size_t(t)];
+                r.AddLightmap(gl, m, std::size_t(t),
+                              BakeLightmapImageFast(lights, mesh.Vertices[f[0]], mesh.Vertices[f[1]],
+                                                    mesh.Vertices[f[2]], mesh.FaceNormals[std::size_t(t)],
+                                                    texelSize),
+                              gl::LINEAR, gl::LINEAR);
+            }
+        r.FinishLightmaps(gl, scene, gl::LINEAR, gl::LINEAR);
+        std::vector<std::vector<uint8_t>> uploads;
+        for (const GlRecorder::Upload& u : GlRecorder::Uploads()) uploads.push_back(u.Bytes);
+        GlRecorder::Reset();
+        r.Draw(gl, scene, true, true);
+        return std::make_pair(uploads, GlOutcome::FromRecorder(kBefore).Primitives());
+    };
+    LevelRenderer packed(64), planned(64);
+    const auto want = build(packed, false);
+    const auto got = build(planned, true);
+    EXPECT_GT(packed.PageCount(), 1u);
+    EXPECT_EQ(planned.PageCount(), packed.PageCount());
+    EXPECT_TRUE(got.first == want.first) << "the uploaded images differ";
+    EXPECT_EQ(got.second, want.second);
+
+    // An image of another size than planned is a fault of the caller, not a
+    // picture to draw wrong.
+    LevelRenderer wrong(64);
+    wrong.BeginLightmaps(scene, /*UseAtlas*/ true);
+    wrong.PlanAtlas(scene, texelSize);
+    EXPECT_THROW(wrong.AddLightmap(gl, 0, 0, Map(8, 8, {0, 0}, {1, 0}, {0, 1}, 5), gl::LINEAR, gl::LINEAR),
+                 std::logic_error);
 }
 
 }  // namespace
