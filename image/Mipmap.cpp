@@ -41,4 +41,23 @@ void HalveRGB(const uint8_t* src, std::size_t srcStride, std::size_t w, std::siz
     }
 }
 
+void HalveGrey(const uint8_t* src, std::size_t srcStride, std::size_t w, std::size_t h,
+               uint8_t* dst, std::size_t dstStride) {
+    if (w > 1 && h > 1) {
+        for (std::size_t y = 0; y < h / 2; ++y) {
+            const uint8_t* a = src + 2 * y * srcStride;
+            const uint8_t* b = a + srcStride;
+            uint8_t* o = dst + y * dstStride;
+            for (std::size_t x = 0; x < w / 2; ++x, a += 2, b += 2)
+                o[x] = uint8_t((unsigned(a[0]) + a[1] + b[0] + b[1] + 2) >> 2);
+        }
+    } else if (w > 1) {  // one row
+        for (std::size_t x = 0; x < w / 2; ++x)
+            dst[x] = uint8_t((unsigned(src[2 * x]) + src[2 * x + 1]) >> 1);
+    } else {  // one column
+        for (std::size_t y = 0; y < h / 2; ++y)
+            dst[y * dstStride] = uint8_t((unsigned(src[2 * y * srcStride]) + src[(2 * y + 1) * srcStride]) >> 1);
+    }
+}
+
 }  // namespace vx

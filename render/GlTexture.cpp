@@ -137,6 +137,57 @@ bool GlTexture::UploadRGBFast(const GlApi& gl, const uint8_t* data, uint16_t wid
     return true;
 }
 
+bool GlTexture::UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t width,
+                               uint16_t height, int32_t magFilter, int32_t minFilter) {
+    if (!gl.TexImage2D || !gl.GetIntegerv) return false;
+    const std::size_t w0 = width, h0 = height;
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || w0 * h0 > kMaxFastTexels) return false;
+    int32_t maxSize = 0;
+    gl.GetIntegerv(gl::MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize <= 0 || w0 > std::size_t(maxSize) || h0 > std::size_t(maxSize)) return false;
+    int32_t alignment = 4;
+    gl.GetIntegerv(gl::UNPACK_ALIGNMENT, &alignment);
+    if (alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) alignment = 4;
+    const std::size_t align = std::size_t(alignment);
+    auto stride = [&](std::size_t w) { return (w + align - 1) / align * align; };
+
+    // Every level, one after the other, each row padded to the alignment.
+    std::size_t bytes = 0;
+    for (std::size_t w = w0, h = h0;;) {
+        bytes += stride(w) * h;
+        if (w == 1 && h == 1) break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    std::vector<uint8_t> levels(bytes);
+    for (std::size_t y = 0; y < h0; ++y) {
+        const uint8_t* in = data + y * w0 * 3;
+        uint8_t* out = levels.data() + y * stride(w0);
+        for (std::size_t x = 0; x < w0; ++x, in += 3) {
+            if (in[1] != in[0] || in[2] != in[0]) return false;
+            out[x] = in[0];
+        }
+    }
+    gl.GenTextures(1, &TexName);
+    gl.BindTexture(gl::TEXTURE_2D, TexName);
+    gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, magFilter);
+    gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, minFilter);
+    uint8_t* level = levels.data();
+    std::size_t w = w0, h = h0;
+    for (int k = 0;; ++k) {
+        gl.TexImage2D(gl::TEXTURE_2D, k, int32_t(gl::LUMINANCE8), int(w), int(h), 0, gl::LUMINANCE,
+                      gl::UNSIGNED_BYTE, level);
+        if (w == 1 && h == 1) break;
+        const std::size_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+        uint8_t* next = level + stride(w) * h;
+        HalveGrey(level, stride(w), w, h, next, stride(nw));
+        level = next;
+        w = nw;
+        h = nh;
+    }
+    return true;
+}
+
 void GlTexture::UploadRGBA(const GlApi& gl, const uint8_t* data, uint16_t width,
                             uint16_t height, int32_t magFilter, int32_t minFilter) {
     UploadCore(gl, TexName, data, width, height, 4, gl::RGBA, magFilter, minFilter, false);

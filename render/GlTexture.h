@@ -49,6 +49,14 @@ public:
     // pixel-store state (other unpack settings are taken to be the defaults).
     bool UploadRGBFast(const GlApi& gl, const uint8_t* data, uint16_t width, uint16_t height,
                        int32_t magFilter, int32_t minFilter);
+    // An RGB image whose texels are all grey (red, green and blue equal), as
+    // lightmaps are: the same texture as UploadRGBFast as far as drawing
+    // goes (a luminance texture reads L, L, L under GL_MODULATE), each level
+    // the same mean of the same bytes, in a third of the bytes (a quarter of
+    // what the driver keeps for RGB). Returns false, having made nothing,
+    // where UploadRGBFast would, or when a texel is not grey.
+    bool UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t width, uint16_t height,
+                        int32_t magFilter, int32_t minFilter);
     void UploadRGBA(const GlApi& gl, const uint8_t* data, uint16_t width, uint16_t height,
                     int32_t magFilter, int32_t minFilter);
     void Bind(const GlApi& gl) const;

@@ -168,7 +168,10 @@ void LevelRenderer::UploadAtlasPages(const GlApi& gl, int32_t magFilter, int32_t
         GlTexture& t = pageTextures_[p];
         t.Width = static_cast<uint16_t>(pages_[p].Width);
         t.Height = static_cast<uint16_t>(pages_[p].Height);
-        t.UploadRGB(gl, pages_[p].Texels.data(), t.Width, t.Height, magFilter, minFilter);
+        // Lightmaps are grey: a page goes up as a luminance texture where it
+        // can, which the driver keeps in a quarter of the memory.
+        if (!t.UploadGreyFast(gl, pages_[p].Texels.data(), t.Width, t.Height, magFilter, minFilter))
+            t.UploadRGB(gl, pages_[p].Texels.data(), t.Width, t.Height, magFilter, minFilter);
         std::vector<uint8_t>().swap(pages_[p].Texels);
     }
 }

@@ -207,7 +207,7 @@ public:
                 ")");
             Upload u;
             u.Target = target;
-            u.Components = format == gl::RGBA ? 4 : 3;
+            u.Components = format == gl::RGBA ? 4 : format == gl::LUMINANCE ? 1 : 3;
             u.Width = width;
             u.Height = height;
             u.Format = format;
@@ -240,8 +240,9 @@ public:
             std::memset(o, 0, out * std::size_t(u->Height));
             for (int y = 0; y < u->Height; ++y)
                 for (int x = 0; x < u->Width; ++x)
-                    for (int c = 0; c < comps && c < u->Components; ++c)
-                        o[std::size_t(y) * out + std::size_t(x) * comps + c] = u->At(x, y, c);
+                    for (int c = 0; c < comps && (u->Components == 1 ? c < 3 : c < u->Components); ++c)
+                        o[std::size_t(y) * out + std::size_t(x) * comps + c] =
+                            u->At(x, y, u->Components == 1 ? 0 : c);  // luminance reads as L, L, L
         };
         g.GetTexLevelParameteriv = [](gl::Enum, int level, gl::Enum pname, int32_t* data) {
             const Upload* u = LastTexImage(level);

@@ -127,6 +127,53 @@ TEST_F(UploadRecorderTest, ImagesTheMipmapUploadCannotMatchGoThroughGlu) {
     }
 }
 
+// A grey image goes up as luminance: every level the grey of the RGB upload's
+// level, laid out for the unpack alignment. Anything not grey is left to the
+// RGB upload, with nothing made.
+TEST_F(UploadRecorderTest, GreyImagesGoUpAsLuminanceWithTheLevelsOfTheRGBUpload) {
+    GlRecorder::SetMaxTextureSize(16384);
+    const std::pair<uint16_t, uint16_t> sizes[] = {{8, 2}, {1, 4}, {16, 16}, {2, 1}, {32, 8}};
+    for (const int alignment : {1, 4, 8})
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", alignment " +
+                         std::to_string(alignment));
+            std::vector<uint8_t> px = RandomRGB(w, h, w * 31u + h);
+            for (std::size_t i = 0; i < px.size(); i += 3) px[i + 1] = px[i + 2] = px[i];
+            GlRecorder::Reset();
+            GlRecorder::SetMaxTextureSize(16384);
+            gl.PixelStorei(gl::UNPACK_ALIGNMENT, alignment);
+            GlTexture rgb;
+            ASSERT_TRUE(rgb.UploadRGBFast(gl, px.data(), w, h, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR));
+            const std::vector<GlRecorder::Upload> want = GlRecorder::TexImages();
+            GlRecorder::Reset();
+            GlRecorder::SetMaxTextureSize(16384);
+            gl.PixelStorei(gl::UNPACK_ALIGNMENT, alignment);
+            GlTexture grey;
+            ASSERT_TRUE(grey.UploadGreyFast(gl, px.data(), w, h, gl::LINEAR, gl::LINEAR_MIPMAP_LINEAR));
+            const std::vector<GlRecorder::Upload>& got = GlRecorder::TexImages();
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                EXPECT_EQ(got[k].Level, int(k));
+                EXPECT_EQ(got[k].Format, gl::LUMINANCE);
+                ASSERT_EQ(got[k].Width, want[k].Width);
+                ASSERT_EQ(got[k].Height, want[k].Height);
+                for (int y = 0; y < got[k].Height; ++y)
+                    for (int x = 0; x < got[k].Width; ++x)
+                        ASSERT_EQ(got[k].At(x, y, 0), want[k].At(x, y, 0))
+                            << "level " << k << " texel " << x << ", " << y;
+            }
+        }
+
+    GlRecorder::Reset();
+    GlRecorder::SetMaxTextureSize(16384);
+    std::vector<uint8_t> px(4 * 4 * 3, 100);
+    px[5 * 3 + 2] = 101;  // one texel not grey
+    GlTexture tex;
+    EXPECT_FALSE(tex.UploadGreyFast(gl, px.data(), 4, 4, gl::LINEAR, gl::LINEAR));
+    EXPECT_EQ(tex.TexName, 0u);
+    EXPECT_TRUE(GlRecorder::TexImages().empty());
+}
+
 }  // namespace
 
 }  // namespace vx
