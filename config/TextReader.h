@@ -10,8 +10,11 @@
 // At the end of the file numeric reads give 0 and no error.
 // Errors are thrown as vx::VxError with the I/O code: 2 for a missing file,
 // 106 "Invalid numeric input" for a token that does not convert.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace vx {
 
@@ -30,6 +33,11 @@ public:
     std::string ReadLineString();           // rest of line, no limit
     void ReadLn();                          // past the next line end; nothing at the end
     bool Eof() const;                       // no character remains; does not skip blanks
+    // How many lines, from the position to the end of the file, ReadLineString
+    // would give as line, read the way the loop
+    //   do { if (ReadLineString() == line) ++n; ReadLn(); } while (!Eof());
+    // reads them. The position does not move.
+    std::size_t CountLines(std::string_view line);
     void Close();  // frees the text; any later operation is I/O error 103
 
     const std::string& FileName() const { return fileName_; }
@@ -37,14 +45,38 @@ public:
 private:
     TextReader() = default;
     void CheckOpen() const;
+    void CutAtCtrlZ();
     // Skips blanks, then takes at most maxLength non-blank characters; empty
     // only at the end of the file.
-    std::string ReadToken(std::size_t maxLength);
+    // The token points into the text: valid until the next Close.
+    std::string_view ReadToken(std::size_t maxLength);
     // The current line up to maxLength stored characters, line end unread.
     std::string ReadLine(std::size_t maxLength);
 
+    // The text of the file, held whole: uninitialised when allocated, since
+    // the file is read straight into it, and on large pages when it is large
+    // (a scene file of hundreds of MB would otherwise spend much of its load
+    // time on page faults).
+    class Text {
+    public:
+        const char* data() const { return data_.get(); }
+        std::size_t size() const { return size_; }
+        char operator[](std::size_t i) const { return data_[i]; }
+        char* Allocate(std::size_t n);           // n bytes of unspecified content
+        void Truncate(std::size_t n) { size_ = n; }  // n <= size()
+        void Append(const char* bytes, std::size_t n);
+        void Release();
+
+    private:
+        struct Free {
+            void operator()(char* p) const;
+        };
+        std::unique_ptr<char[], Free> data_;
+        std::size_t size_ = 0;
+    };
+
     std::string fileName_;
-    std::string text_;  // already cut at the first Ctrl-Z
+    Text text_;  // already cut at the first Ctrl-Z
     std::size_t pos_ = 0;
     bool closed_ = false;
 };

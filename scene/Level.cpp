@@ -26,21 +26,12 @@ std::string DirectoryPart(const std::string& fileName) {
 
 void Level::LoadFromFile(const std::string& fileName,
                          const InvalidTextureHandler& onInvalidTexture) {
-    // Pass 1: count the mesh blocks by their opening lines. The body runs at
-    // least once, so an empty file reads one empty line.
-    {
-        vx::TextReader reader(fileName);
-        MeshCount = 0;
-        do {
-            const std::string line = reader.ReadLineString();
-            reader.ReadLn();
-            if (line == "{") ++MeshCount;
-        } while (!reader.Eof());
-        reader.Close();
-    }
-
-    // Pass 2: the content.
+    // Pass 1: count the mesh blocks by their opening lines ("{" alone, lone
+    // CRs aside). An empty file has one empty line. Pass 2 reads the content
+    // from the same text.
     vx::TextReader reader(fileName);
+    MeshCount = static_cast<uint16_t>(reader.CountLines("{"));
+
     TextureCount = static_cast<uint16_t>(static_cast<uint32_t>(reader.ReadInteger()));
     reader.ReadLn();
 

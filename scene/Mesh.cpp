@@ -4,7 +4,10 @@
 #include "scene/Mesh.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+
+#include <sys/mman.h>
 
 #include "config/TextReader.h"
 #include "geometry/Geometry.h"
@@ -37,6 +40,36 @@ std::string CountOf(int32_t n, const char* one, const char* many) {
     throw vx::VxError(reader.FileName() + ": triangle " + std::to_string(triangle) + " uses " +
                       what + " " + std::to_string(index) + ", but the mesh has " +
                       CountOf(count, one, many));
+}
+
+// Large arrays go on 2 MiB pages where the system offers them: filling the
+// arrays of a mesh of millions of triangles otherwise spends much of the load
+// time on page faults, one per 4 KiB.
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+void AdviseLargePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (first + kLargePage - 1) / kLargePage * kLargePage;
+    const std::uintptr_t end = (first + bytes) / kLargePage * kLargePage;
+    // Only advice: where it fails, the pages are simply small.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// v.assign(n, T{}), on fresh large pages when the array is large and needs new
+// storage anyway.
+template <class T>
+void AssignZeroed(std::vector<T>& v, std::size_t n) {
+    if (n * sizeof(T) >= kLargePage && v.capacity() < n) {
+        std::vector<T>().swap(v);
+        v.reserve(n);
+        AdviseLargePages(v.data(), n * sizeof(T));
+    }
+    v.assign(n, T{});
 }
 
 // Bytes per entry of all the arrays sized from one count, so that a count is
@@ -92,9 +125,9 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
     reader.ReadLn();
     Charge(budget, reader, count, kPerVertex, kBudgetPerVertex, "vertices");
     VertexCount = count;
-    VertexMarks.assign(static_cast<std::size_t>(count), 0);
-    Vertices.assign(static_cast<std::size_t>(count), Vec3f{});
-    VertexNormals.assign(static_cast<std::size_t>(count), Vec3f{});
+    AssignZeroed(VertexMarks, static_cast<std::size_t>(count));
+    AssignZeroed(Vertices, static_cast<std::size_t>(count));
+    AssignZeroed(VertexNormals, static_cast<std::size_t>(count));
     for (Vec3f& v : Vertices) {
         v.X = F(reader.ReadReal());
         v.Y = F(reader.ReadReal());
@@ -106,7 +139,7 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
     reader.ReadLn();
     Charge(budget, reader, count, sizeof(TexCoord), sizeof(TexCoord), "texture coordinates");
     TexCoordCount = count;
-    TexCoords.assign(static_cast<std::size_t>(count), TexCoord{});
+    AssignZeroed(TexCoords, static_cast<std::size_t>(count));
     for (TexCoord& t : TexCoords) {
         t.U = F(reader.ReadReal());
         t.V = F(reader.ReadReal());
@@ -117,7 +150,7 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
     reader.ReadLn();
     Charge(budget, reader, count, sizeof(Color4f), sizeof(Color4f), "colours");
     ColorCount = count;
-    Colors.assign(static_cast<std::size_t>(count), Color4f{});
+    AssignZeroed(Colors, static_cast<std::size_t>(count));
     for (Color4f& c : Colors) {
         c.R = F(reader.ReadReal());
         c.G = F(reader.ReadReal());
@@ -131,11 +164,11 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
     Charge(budget, reader, count, kPerTriangle, kBudgetPerTriangle, "triangles");
     TriangleCount = count;
     const std::size_t n = static_cast<std::size_t>(count);
-    Faces.assign(n, TriangleIndices{});
-    FaceTexCoords.assign(n, TriangleIndices{});
-    FaceColors.assign(n, TriangleIndices{});
-    FaceNormals.assign(n, Vec3f{});
-    KeepFlags.assign(n, 0);
+    AssignZeroed(Faces, n);
+    AssignZeroed(FaceTexCoords, n);
+    AssignZeroed(FaceColors, n);
+    AssignZeroed(FaceNormals, n);
+    AssignZeroed(KeepFlags, n);
     for (std::size_t i = 0; i < n; ++i) {
         int32_t v[3], t[3], c[3];
         for (int32_t& x : v) x = reader.ReadInteger();

@@ -1,10 +1,12 @@
 // The text reader decides which data files are accepted and how they split
 // into values, so its rules are pinned down here case by case: each case is a
 // text and a script of operations with what each must yield.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,16 @@ const std::vector<Case> kCases = {
     {"AllOnesHexIsOutOfRange", "$FFFFFFFF", {IntErr()}},
     {"FarOutOfRange", "99999999999999999999", {IntErr()}},
 
+    // Plain decimals of up to 9 digits are read in place, longer ones and
+    // every other form the full way: both must agree at the seam.
+    {"NineDigits", "999999999 -999999999 +999999999",
+     {Int(999999999), Int(-999999999), Int(999999999)}},
+    {"TenDigits", "1000000000 -1000000000", {Int(1000000000), Int(-1000000000)}},
+    {"DigitsAtVeryEnd", "-12", {Int(-12), Eof(true)}},
+    {"BadTokenIsConsumed", "12x 5 -3$ 6", {IntErr(), Int(5), IntErr(), Int(6)}},
+    {"MinusThenBlank", "- 5", {IntErr(), Int(5)}},
+    {"ZeroThenX", "0x10 0", {Int(16), Int(0)}},
+
     // 64-bit range.
     {"Int64Small", "4", {Int64(4)}},
     {"Int64BeyondInt32", "2147483648 -$80000001", {Int64(2147483648LL), Int64(-2147483649LL)}},
@@ -142,6 +154,13 @@ const std::vector<Case> kCases = {
     {"RealTrailingLetter", "1.5f", {RealErr()}},
     {"RealOverflow", "1e400 -1e400", {Real(kInf), Real(-kInf)}},
     {"RealUnderflow", "1e-400", {Real(0.0)}},
+    {"RealFifteenDigits", "123456789012.345 0.123456789012345 -99999999999999.9",
+     {Real(123456789012.345), Real(0.123456789012345), Real(-99999999999999.9)}},
+    {"RealSixteenDigits", "1234567890123.456 0.0000000000000001 9007199254740993",
+     {Real(1234567890123.456), Real(1e-16), Real(9007199254740992.0)}},
+    {"RealNegativeZero", "-0 -0.0 -.0 -0.", {Real(-0.0), Real(-0.0), Real(-0.0), Real(-0.0)}},
+    {"RealAtVeryEnd", "2.75", {Real(2.75), Eof(true)}},
+    {"RealBadTokenIsConsumed", "1.5x 2 -.e 3", {RealErr(), Real(2.0), RealErr(), Real(3.0)}},
     {"RealToken64", Zeros(63) + "5", {Real(5.0), Eof(true)}},
     {"RealToken65", Zeros(64) + "5", {Real(0.0), Real(5.0), Eof(true)}},
 
@@ -228,6 +247,134 @@ TEST_P(TextReaderCases, Script) {
 INSTANTIATE_TEST_SUITE_P(All, TextReaderCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
+// --- Conversions against std::from_chars -----------------------------------
+
+// Decimal tokens of every digit count around the in-place limits (9 digits
+// for integers, 15 for reals), each read both alone and amid others, must
+// give what std::from_chars gives for the same number (correctly rounded,
+// ties to even) or the same error.
+TEST(TextReaderConversions, RandomDecimalsMatchFromChars) {
+    std::mt19937_64 rng(20240531);
+    auto digits = [&rng](std::size_t n) {
+        std::string d;
+        for (std::size_t k = 0; k < n; ++k) d += char('0' + rng() % 10);
+        return d;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t intLen = rng() % 12;
+        const std::size_t fracLen = rng() % 3 == 0 ? 0 : rng() % 12;
+        const bool point = fracLen > 0 || rng() % 4 == 0;
+        const bool negative = rng() % 2 == 0;
+        const bool exponent = rng() % 8 == 0;
+        const std::string intDigits = digits(intLen), fracDigits = digits(fracLen);
+        const std::string sign = negative ? "-" : "";
+        std::string token = sign + intDigits + (point ? "." : "") + fracDigits;
+        const std::string expDigits = exponent ? std::to_string(int(rng() % 40)) : "";
+        const bool expNegative = exponent && rng() % 2 == 0;
+        if (exponent) token += std::string(expNegative ? "e-" : "e") + expDigits;
+        if (token.empty()) continue;  // no token at all: the next one would be read
+        SCOPED_TRACE(token);
+
+        const bool realValid = !intDigits.empty() || !fracDigits.empty();
+        // The spelling the full conversion hands std::from_chars.
+        const std::string canon = sign + (intDigits.empty() ? "0" : intDigits) + "." +
+                                  (fracDigits.empty() ? "0" : fracDigits) +
+                                  (exponent ? (expNegative ? "e-" : "e") + expDigits : "");
+        double expected = 0;
+        std::from_chars(canon.data(), canon.data() + canon.size(), expected);
+
+        TextReader r = TextReader::FromString(token + "\n7 " + token);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (realValid) {
+                const double got = r.ReadReal();
+                EXPECT_EQ(got, expected);
+                EXPECT_EQ(std::signbit(got), std::signbit(expected));
+            } else {
+                EXPECT_THROW(r.ReadReal(), VxError);
+            }
+            if (pass == 0) {
+                EXPECT_EQ(r.ReadInteger(), 7);
+            }
+        }
+        EXPECT_TRUE(r.Eof());
+
+        if (point || exponent) continue;
+        // Integer tokens: plain digits with an optional minus.
+        int64_t wide = 0;
+        const auto res = std::from_chars(token.data(), token.data() + token.size(), wide);
+        const bool fits = intLen > 0 && res.ec == std::errc() && wide >= kI32Min && wide <= kI32Max;
+        TextReader ri = TextReader::FromString(" " + token + " 5");
+        if (fits) {
+            EXPECT_EQ(ri.ReadInteger(), wide);
+        } else {
+            EXPECT_THROW(ri.ReadInteger(), VxError);
+        }
+        EXPECT_EQ(ri.ReadInteger(), 5);
+    }
+}
+
+// --- Counting lines --------------------------------------------------------
+
+// What CountLines stands for: the loop over ReadLineString.
+std::size_t CountByLoop(TextReader& r, const std::string& line) {
+    std::size_t n = 0;
+    do {
+        if (r.ReadLineString() == line) ++n;
+        r.ReadLn();
+    } while (!r.Eof());
+    return n;
+}
+
+TEST(TextReaderCountLines, MatchesTheLineLoop) {
+    const std::string texts[] = {
+        "",
+        "{",
+        "{\n",
+        "{\r\n{\r\r\n\r{\n{\r",
+        " {\n{ \n{{\nx{\n{x\n}\n",
+        "0\na.bmp\n1\n{\n0 1 4\n1\n0 0 0\n}\n2\n{\n}\n",
+        "{\r\n\r\n{\n\n{",
+        std::string("{\n{\0\n{\x1a\n{\n", 10),
+        "\n\n\n",
+        "ab\nabc\nab\r\n a b\nab",
+    };
+    const std::string lines[] = {"{", "ab", "", "a\rb", "}"};
+    for (const std::string& text : texts)
+        for (const std::string& line : lines)
+            for (std::size_t skip : {0, 1, 3}) {
+                SCOPED_TRACE("text \"" + text + "\" line \"" + line + "\" skip " +
+                             std::to_string(skip));
+                TextReader loop = TextReader::FromString(text);
+                TextReader fast = TextReader::FromString(text);
+                for (std::size_t k = 0; k < skip; ++k) {
+                    loop.ReadChar();
+                    fast.ReadChar();
+                }
+                const std::size_t n = fast.CountLines(line);
+                EXPECT_EQ(n, CountByLoop(loop, line));
+                // The position stays where it was.
+                EXPECT_EQ(fast.ReadLineString(), [&] {
+                    TextReader again = TextReader::FromString(text);
+                    for (std::size_t k = 0; k < skip; ++k) again.ReadChar();
+                    return again.ReadLineString();
+                }());
+            }
+}
+
+TEST(TextReaderCountLines, RandomTextsMatchTheLineLoop) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'{', '{', '\r', '\n', '\n', ' ', 'x', '}'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const std::size_t length = rng() % 40;
+        for (std::size_t k = 0; k < length; ++k) text += alphabet[rng() % sizeof alphabet];
+        SCOPED_TRACE(text);
+        TextReader loop = TextReader::FromString(text);
+        TextReader fast = TextReader::FromString(text);
+        EXPECT_EQ(fast.CountLines("{"), CountByLoop(loop, "{"));
+    }
+}
+
 // --- Files -----------------------------------------------------------------
 
 class TextReaderFiles : public test::TempDirTest {};
@@ -280,6 +427,26 @@ TEST_F(TextReaderFiles, WholeFileIsReadAtOpen) {
     r.ReadLn();
     EXPECT_TRUE(r.Eof());
     EXPECT_EQ(r.FileName(), path);
+}
+
+TEST_F(TextReaderFiles, LargeFileIsReadWholeAndCutAtCtrlZ) {
+    // Some MiB (a text this large is held on large pages): the last line
+    // before the Ctrl-Z and the line count must come through intact.
+    std::string text;
+    for (int k = 0; text.size() < (std::size_t(5) << 20); ++k)
+        text += (k % 1000 == 0 ? "{\n" : std::to_string(k) + " 0.5 -2.25\r\n");
+    text += "-7 last\n\x1a{\n99\n";
+    TextReader r(Write("large.txt", text));
+    const std::size_t blocks = r.CountLines("{");
+    TextReader loop(Path("large.txt"));
+    EXPECT_EQ(blocks, CountByLoop(loop, "{"));
+    std::string lastLine;
+    while (!r.Eof()) {
+        const std::string line = r.ReadLineString();
+        r.ReadLn();
+        if (!line.empty()) lastLine = line;
+    }
+    EXPECT_EQ(lastLine, "-7 last");
 }
 
 TEST_F(TextReaderFiles, CtrlZInFileEndsIt) {
