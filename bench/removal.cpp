@@ -2,11 +2,20 @@
 // RemoveHiddenTrianglesScan (every ordered pair, every triangle, every plane)
 // against RemoveHiddenTriangles. Both must leave the same meshes; the program
 // checks that before timing and prints the speed-up at the end.
+//
+// bench_removal --scene FILE [--repeat N] instead loads a scene file (the big
+// stress levels that vxtool stress writes), then times the removal and the
+// collision index build on fresh copies, best of N runs, and prints hashes of
+// what they made: the kept triangles of every mesh in order, and every
+// mesh's index bit for bit. Two builds must print the same hashes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,6 +25,7 @@
 #include "config/TextReader.h"
 #include "reference/Reference.h"
 #include "scene/Level.h"
+#include "scene/MeshBVH.h"
 #include "tools/levelgen/StressLevel.h"
 
 namespace vx {
@@ -103,6 +113,93 @@ BENCHMARK(BM_Removal)
     ->ArgNames({"triangles", "fast"})
     ->Unit(benchmark::kMillisecond);
 
+uint64_t Hash(uint64_t H, const void* Data, std::size_t Size) { return HashBytes(H, Data, Size); }
+
+template <class T>
+uint64_t HashVector(uint64_t H, const std::vector<T>& V) {
+    const uint64_t Size = V.size();
+    H = Hash(H, &Size, sizeof Size);
+    return Hash(H, V.data(), V.size() * sizeof(T));
+}
+
+// Everything the removal leaves in the meshes.
+uint64_t KeptHash(const Level& Scene) {
+    uint64_t H = 0xcbf29ce484222325ull;
+    for (const Mesh& M : Scene.Meshes) {
+        const int32_t Counts[3] = {M.TriangleCount, M.VertexCount, M.TexCoordCount};
+        H = Hash(H, Counts, sizeof Counts);
+        H = HashVector(H, M.Faces);
+        H = HashVector(H, M.FaceNormals);
+        H = HashVector(H, M.FaceTexCoords);
+        H = HashVector(H, M.FaceColors);
+        H = HashVector(H, M.KeepFlags);
+        const float B[6] = {M.MaxX, M.MaxY, M.MaxZ, M.MinX, M.MinY, M.MinZ};
+        const int32_t I[6] = {M.MaxXIndex, M.MaxYIndex, M.MaxZIndex, M.MinXIndex, M.MinYIndex, M.MinZIndex};
+        H = Hash(H, B, sizeof B);
+        H = Hash(H, I, sizeof I);
+    }
+    return H;
+}
+
+uint64_t IndexHash(const Level& Scene) {
+    uint64_t H = 0xcbf29ce484222325ull;
+    for (const Mesh& M : Scene.Meshes) {
+        const uint64_t X = M.CollisionIndex ? M.CollisionIndex->ContentHash() : 0;
+        H = Hash(H, &X, sizeof X);
+    }
+    return H;
+}
+
+double Seconds(std::chrono::steady_clock::time_point Since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+int RunSceneFile(const std::string& File, int Repeat) {
+    Level Loaded;
+    Loaded.DecodeTextures = false;
+    auto T0 = std::chrono::steady_clock::now();
+    Loaded.LoadFromFile(File, {});
+    std::printf("%s: %zu meshes, %lld triangles, loaded in %.2f s\n", File.c_str(), Loaded.Meshes.size(),
+                (long long)Loaded.TriangleTotal(), Seconds(T0));
+    double BestRemoval = 1e30, BestIndexes = 1e30;
+    uint64_t Kept = 0, Indexes = 0;
+    long long KeptTriangles = 0;
+    for (int r = 0; r < Repeat; ++r) {
+        Level Scene;
+        Scene.Meshes = Loaded.Meshes;
+        Scene.MeshCount = Loaded.MeshCount;
+        // Processor time too (all threads): on a busy machine the wall
+        // clock says little.
+        std::clock_t C0 = std::clock();
+        T0 = std::chrono::steady_clock::now();
+        Scene.RemoveHiddenTriangles();
+        const double Removal = Seconds(T0);
+        const double RemovalCpu = double(std::clock() - C0) / CLOCKS_PER_SEC;
+        C0 = std::clock();
+        T0 = std::chrono::steady_clock::now();
+        Scene.BuildCollisionIndexes();
+        const double Build = Seconds(T0);
+        const double BuildCpu = double(std::clock() - C0) / CLOCKS_PER_SEC;
+        BestRemoval = std::min(BestRemoval, Removal);
+        BestIndexes = std::min(BestIndexes, Build);
+        const uint64_t K = KeptHash(Scene), I = IndexHash(Scene);
+        if (r > 0 && (K != Kept || I != Indexes)) {
+            std::printf("run %d made something else than run 0\n", r);
+            return 1;
+        }
+        Kept = K;
+        Indexes = I;
+        KeptTriangles = Scene.TriangleTotal();
+        std::printf("  run %d: removal %.3f s (processor %.3f s), collision indexes %.3f s (processor %.3f s)\n",
+                    r, Removal, RemovalCpu, Build, BuildCpu);
+        std::fflush(stdout);
+    }
+    std::printf("best: removal %.3f s, collision indexes %.3f s\n", BestRemoval, BestIndexes);
+    std::printf("kept %lld triangles, kept hash %016llx, index hash %016llx\n", KeptTriangles,
+                (unsigned long long)Kept, (unsigned long long)Indexes);
+    return 0;
+}
+
 }  // namespace
 
 }  // namespace vx
@@ -110,6 +207,11 @@ BENCHMARK(BM_Removal)
 
 int main(int argc, char** argv) {
     using namespace vx;
+    if (argc >= 3 && std::strcmp(argv[1], "--scene") == 0) {
+        int Repeat = 3;
+        if (argc >= 5 && std::strcmp(argv[3], "--repeat") == 0) Repeat = std::max(1, std::atoi(argv[4]));
+        return RunSceneFile(argv[2], Repeat);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

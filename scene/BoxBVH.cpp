@@ -31,6 +31,10 @@ void BoxBVH::Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_
 
     std::vector<uint32_t> Order(Boxes.size());
     std::iota(Order.begin(), Order.end(), 0u);
+    // The doubled centres, worked out once rather than at every comparison.
+    std::vector<double> Centres(3 * Boxes.size());
+    for (std::size_t k = 0; k < Boxes.size(); ++k)
+        for (int c = 0; c < 3; ++c) Centres[3 * k + c] = Centre2(Boxes[k], c);
     Nodes.reserve(2 * (Boxes.size() / std::size_t(LeafSize) + 1));
 
     struct Job {
@@ -44,13 +48,14 @@ void BoxBVH::Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_
         Jobs.pop_back();
         FloatBox Bounds = Boxes[Order[J.Begin]];
         double CLo[3], CHi[3];
-        for (int c = 0; c < 3; ++c) CLo[c] = CHi[c] = Centre2(Bounds, c);
+        for (int c = 0; c < 3; ++c) CLo[c] = CHi[c] = Centres[3 * std::size_t(Order[J.Begin]) + c];
         for (uint32_t k = J.Begin + 1; k < J.End; ++k) {
             const FloatBox& B = Boxes[Order[k]];
             Bounds = Union(Bounds, B);
+            const double* C = &Centres[3 * std::size_t(Order[k])];
             for (int c = 0; c < 3; ++c) {
-                CLo[c] = std::min(CLo[c], Centre2(B, c));
-                CHi[c] = std::max(CHi[c], Centre2(B, c));
+                CLo[c] = std::min(CLo[c], C[c]);
+                CHi[c] = std::max(CHi[c], C[c]);
             }
         }
         Nodes[J.NodeIndex].Box = Bounds;
@@ -73,7 +78,8 @@ void BoxBVH::Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_
         const uint32_t Mid = J.Begin + Count / 2;
         std::nth_element(Order.begin() + J.Begin, Order.begin() + Mid, Order.begin() + J.End,
                          [&](uint32_t A, uint32_t B) {
-                             const double CA = Centre2(Boxes[A], Axis), CB = Centre2(Boxes[B], Axis);
+                             const double CA = Centres[3 * std::size_t(A) + Axis];
+                             const double CB = Centres[3 * std::size_t(B) + Axis];
                              return CA < CB || (CA == CB && A < B);
                          });
         const uint32_t Left = uint32_t(Nodes.size());
@@ -84,6 +90,31 @@ void BoxBVH::Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_
         Jobs.push_back({Left + 1, Mid, J.End});
         Jobs.push_back({Left, J.Begin, Mid});
     }
+}
+
+}  // namespace vx
+
+namespace vx {
+
+uint64_t HashBytes(uint64_t Seed, const void* Data, std::size_t Size) {
+    // FNV-1a, 64 bits.
+    const unsigned char* P = static_cast<const unsigned char*>(Data);
+    uint64_t H = Seed;
+    for (std::size_t i = 0; i < Size; ++i) {
+        H ^= P[i];
+        H *= 0x100000001b3ull;
+    }
+    return H;
+}
+
+uint64_t BoxBVH::ContentHash(uint64_t Seed) const {
+    static_assert(sizeof(Node) == sizeof(FloatBox) + 8, "nodes hashed as bytes must have no padding");
+    uint64_t H = Seed;
+    const uint64_t Sizes[3] = {Nodes.size(), Items.size(), ItemBoxes.size()};
+    H = HashBytes(H, Sizes, sizeof Sizes);
+    H = HashBytes(H, Nodes.data(), Nodes.size() * sizeof(Node));
+    H = HashBytes(H, Items.data(), Items.size() * sizeof(uint32_t));
+    return HashBytes(H, ItemBoxes.data(), ItemBoxes.size() * sizeof(FloatBox));
 }
 
 }  // namespace vx

@@ -8,10 +8,15 @@
 //
 // Boxes are closed intervals per axis (Lo <= Hi). Boxes with NaN bounds must
 // not be given: a NaN would make the node tests meaningless.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace vx {
+
+// FNV-1a of Size bytes at Data, continuing from Seed (0xcbf29ce484222325
+// to start).
+uint64_t HashBytes(uint64_t Seed, const void* Data, std::size_t Size);
 
 struct FloatBox {
     float Lo[3] = {0, 0, 0};
@@ -33,6 +38,10 @@ public:
         return Nodes.capacity() * sizeof(Node) + Items.capacity() * sizeof(uint32_t) +
                ItemBoxes.capacity() * sizeof(FloatBox);
     }
+    // A hash of the tree's contents (nodes, items and their boxes, bit for
+    // bit, not the spare capacity), continuing from Seed: equal trees hash
+    // alike, so tests can tell that two builds made the same tree.
+    uint64_t ContentHash(uint64_t Seed) const;
 
     // NodeTest(const FloatBox&) -> bool decides whether a node (or an item's
     // own box) is worth entering; Visit(uint32_t item, const FloatBox& box) is

@@ -94,18 +94,31 @@ LineKey KeyOfEdge(LineGroup& G, const PreparedTriangle& T, int k, const double D
 // G.Entries order. Sorts Keys.
 std::vector<FloatBox> MergeCoincidentLines(LineGroup& G, std::vector<LineKey>& K, double Quantum,
                                            std::vector<uint32_t>& Members) {
-    auto Cell = [&](double V) { return std::floor(V / Quantum); };
-    std::sort(K.begin(), K.end(), [&](const LineKey& A, const LineKey& B) {
-        const double A1 = Cell(A.K1), B1 = Cell(B.K1);
-        if (A1 != B1) return A1 < B1;
-        const double A2 = Cell(A.K2), B2 = Cell(B.K2);
-        if (A2 != B2) return A2 < B2;
-        return A.Triangle < B.Triangle;
+    // Sorted by cell, then triangle (then place, which changes nothing
+    // below but makes the order complete); each key's cells are worked out
+    // once, not at every comparison.
+    struct Sorting {
+        double Cell1, Cell2;
+        uint32_t Triangle, Index;
+    };
+    std::vector<Sorting> Order(K.size());
+    for (std::size_t i = 0; i < K.size(); ++i)
+        Order[i] = {std::floor(K[i].K1 / Quantum), std::floor(K[i].K2 / Quantum), K[i].Triangle, uint32_t(i)};
+    std::sort(Order.begin(), Order.end(), [](const Sorting& A, const Sorting& B) {
+        if (A.Cell1 != B.Cell1) return A.Cell1 < B.Cell1;
+        if (A.Cell2 != B.Cell2) return A.Cell2 < B.Cell2;
+        if (A.Triangle != B.Triangle) return A.Triangle < B.Triangle;
+        return A.Index < B.Index;
     });
+    {
+        std::vector<LineKey> Sorted(K.size());
+        for (std::size_t i = 0; i < K.size(); ++i) Sorted[i] = K[Order[i].Index];
+        K.swap(Sorted);
+    }
     std::vector<FloatBox> EntryBoxes;
     for (std::size_t j = 0; j < K.size();) {
         std::size_t e = j + 1;
-        while (e < K.size() && Cell(K[e].K1) == Cell(K[j].K1) && Cell(K[e].K2) == Cell(K[j].K2)) ++e;
+        while (e < K.size() && Order[e].Cell1 == Order[j].Cell1 && Order[e].Cell2 == Order[j].Cell2) ++e;
         FloatBox Box;
         double Lo1 = K[j].K1 - K[j].Radius, Hi1 = K[j].K1 + K[j].Radius;
         double Lo2 = K[j].K2 - K[j].Radius, Hi2 = K[j].K2 + K[j].Radius;

@@ -20,18 +20,32 @@
 //     is either zero or at least the smallest float, and keeps its sign. These
 //     planes bound a box outside which no finite point is inside the mesh, so
 //     only triangles of the other mesh lying wholly in that box need testing.
-//     A mesh without such planes gets an unbounded box (every triangle is
-//     tested), never a wrong one.
+//     A mesh without such planes gets an unbounded box, never a wrong one.
+//   - The plane test of a fixed plane, rounding and all, never decreases as a
+//     coordinate of the point moves the way the normal's component points,
+//     so a box whose corner furthest against the normal is in front of the
+//     plane holds no point inside the mesh. Planes that bound no axis (the
+//     sides of a turned box) thus cut tree nodes away too.
 //   - Results per (enclosing mesh, point) are reused for every triangle that
 //     shares the vertex.
 // Points or planes with non-finite or huge coordinates go through
 // ContainsPoint itself.
+//
+// And on this fact of the removal: a triangle of B goes exactly when some
+// mesh A (A not B, boxes touching, A allowed to enclose) contains its three
+// corners. Flags only go from 1 to 0, nothing reads the enclosing mesh's
+// flags and no triangle is deleted before every pair is done, so the pairs
+// may be tried in any order, by any thread: each thread owns the enclosed
+// meshes (or pieces of a big one) it has claimed, their flags and the
+// tree over their triangles, and the meshes as enclosing ones are read only.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -39,6 +53,7 @@
 #include "scene/Mesh.h"
 #include "scene/HiddenTriangles.h"
 #include "scene/Level.h"
+#include "scene/Workers.h"
 
 namespace vx {
 
@@ -69,10 +84,35 @@ struct Container {
     std::vector<Plane> Planes;
     float Lo[3] = {-kInf, -kInf, -kInf};  // no finite point outside is inside the mesh
     float Hi[3] = {kInf, kInf, kInf};
+    // Up to kMaxCuts of the planes that bound no axis (the sides of a turned
+    // box), spread over them: no point of a box wholly in front of any one
+    // of them is inside (Beyond). Any choice is right; these keep a node
+    // test cheap.
+    std::vector<Plane> Cuts;
 };
+
+constexpr std::size_t kMaxCuts = 24;
+
+// True when every finite point of Box is in front of the plane K. The
+// plane test, rounding included, never decreases as a coordinate moves the
+// way the normal's component points (every step of it rounds monotonically;
+// a zero component contributes zero), so over the box it is least at the
+// corner lying furthest against the normal: if that corner is in front, all
+// points are.
+bool Beyond(const Container::Plane& K, const vx::FloatBox& Box) {
+    const Vec3f Corner{K.Normal.X > 0 ? Box.Lo[0] : Box.Hi[0], K.Normal.Y > 0 ? Box.Lo[1] : Box.Hi[1],
+                       K.Normal.Z > 0 ? Box.Lo[2] : Box.Hi[2]};
+    return PlaneSide(K.Point, K.Normal, Corner) > 0;
+}
 
 Container MakeContainer(const Mesh& M) {
     Container C;
+    auto Bits = [](const Container::Plane& K) {
+        std::array<uint32_t, 6> B;
+        std::memcpy(B.data(), &K.Normal, 12);
+        std::memcpy(B.data() + 3, &K.Point, 12);
+        return B;
+    };
     for (int32_t i = 0; i < M.TriangleCount; ++i) {
         const Vec3f& N = M.FaceNormals[i];
         if (std::isnan(N.X) || std::isnan(N.Y) || std::isnan(N.Z)) continue;  // never in front
@@ -85,14 +125,11 @@ Container MakeContainer(const Mesh& M) {
         Container::Plane K;
         K.Normal = {N.X == 0 ? 0.0f : N.X, N.Y == 0 ? 0.0f : N.Y, N.Z == 0 ? 0.0f : N.Z};
         K.Point = {N.X == 0 ? 0.0f : P.X, N.Y == 0 ? 0.0f : P.Y, N.Z == 0 ? 0.0f : P.Z};
+        // Neighbouring triangles of a subdivided face repeat the plane: the
+        // sort below needs to see it once.
+        if (!C.Planes.empty() && Bits(C.Planes.back()) == Bits(K)) continue;
         C.Planes.push_back(K);
     }
-    auto Bits = [](const Container::Plane& K) {
-        std::array<uint32_t, 6> B;
-        std::memcpy(B.data(), &K.Normal, 12);
-        std::memcpy(B.data() + 3, &K.Point, 12);
-        return B;
-    };
     std::sort(C.Planes.begin(), C.Planes.end(),
               [&](const Container::Plane& A, const Container::Plane& B) { return Bits(A) < Bits(B); });
     C.Planes.erase(std::unique(C.Planes.begin(), C.Planes.end(),
@@ -110,38 +147,91 @@ Container MakeContainer(const Mesh& M) {
             if (N[a] == -1) C.Lo[a] = std::max(C.Lo[a], P[a]);
         }
     }
+    std::vector<Container::Plane> Slanted;
+    for (const Container::Plane& K : C.Planes) {
+        const int Axes = (K.Normal.X != 0) + (K.Normal.Y != 0) + (K.Normal.Z != 0);
+        const float Length = std::fabs(K.Normal.X) + std::fabs(K.Normal.Y) + std::fabs(K.Normal.Z);
+        if (!(Axes == 1 && Length == 1)) Slanted.push_back(K);  // else it is in Lo, Hi
+    }
+    // Sorted, the planes of one face (whose normals differ in the last
+    // bits) lie together: evenly spaced picks meet every big face.
+    const std::size_t Picks = std::min(kMaxCuts, Slanted.size());
+    for (std::size_t k = 0; k < Picks; ++k) C.Cuts.push_back(Slanted[k * Slanted.size() / Picks]);
     return C;
 }
 
-// A mesh as the enclosed one: a tree over the boxes of its triangles with
-// finite, bounded corners; the others are tested whatever the box.
+// Triangles First..End-1 of a mesh as the enclosed ones: a tree over the
+// boxes of those with finite, bounded corners; the others are tested
+// whatever the box.
 struct Inner {
     vx::BoxBVH Tree;
     std::vector<uint32_t> Odd;
 };
 
-Inner MakeInner(const Mesh& M) {
+// The box of triangle t of M; false when a corner is not finite and bounded.
+bool TriangleBox(const Mesh& M, int32_t t, vx::FloatBox& B) {
+    const TriangleIndices& F = M.Faces[t];
+    const Vec3f* V[3] = {&M.Vertices[F[0]], &M.Vertices[F[1]], &M.Vertices[F[2]]};
+    if (!Bounded(*V[0]) || !Bounded(*V[1]) || !Bounded(*V[2])) return false;
+    for (int c = 0; c < 3; ++c) {
+        const float X0 = (&V[0]->X)[c], X1 = (&V[1]->X)[c], X2 = (&V[2]->X)[c];
+        B.Lo[c] = std::min({X0, X1, X2});
+        B.Hi[c] = std::max({X0, X1, X2});
+    }
+    return true;
+}
+
+// Whether a triangle whose box is Box (finite) lies within C's box, where
+// alone C can contain it.
+bool WithinBox(const vx::FloatBox& Box, const Container& C) {
+    for (int c = 0; c < 3; ++c)
+        if (Box.Lo[c] < C.Lo[c] || Box.Hi[c] > C.Hi[c]) return false;
+    return true;
+}
+
+Inner MakeInner(const Mesh& M, int32_t First, int32_t End) {
     Inner I;
     std::vector<vx::FloatBox> Boxes;
     std::vector<uint32_t> Ids;
-    for (int32_t t = 0; t < M.TriangleCount; ++t) {
-        const TriangleIndices& F = M.Faces[t];
-        const Vec3f* V[3] = {&M.Vertices[F[0]], &M.Vertices[F[1]], &M.Vertices[F[2]]};
-        if (!Bounded(*V[0]) || !Bounded(*V[1]) || !Bounded(*V[2])) {
+    Boxes.reserve(std::size_t(End - First));
+    Ids.reserve(std::size_t(End - First));
+    for (int32_t t = First; t < End; ++t) {
+        vx::FloatBox B;
+        if (!TriangleBox(M, t, B)) {
             I.Odd.push_back(uint32_t(t));
             continue;
-        }
-        vx::FloatBox B;
-        for (int c = 0; c < 3; ++c) {
-            const float X0 = (&V[0]->X)[c], X1 = (&V[1]->X)[c], X2 = (&V[2]->X)[c];
-            B.Lo[c] = std::min({X0, X1, X2});
-            B.Hi[c] = std::max({X0, X1, X2});
         }
         Boxes.push_back(B);
         Ids.push_back(uint32_t(t));
     }
     I.Tree.Build(Boxes, Ids);
     return I;
+}
+
+// Marks the still-kept triangles First..End-1 of B whose three corners A
+// contains; returns how many.
+std::size_t MarkEnclosedIn(const Mesh& A, Mesh& B, int32_t First, int32_t End) {
+    std::size_t Dropped = 0;
+    for (int32_t t = First; t < End; ++t) {
+        if (B.KeepFlags[t] != 1) continue;
+        const TriangleIndices& Face = B.Faces[t];
+        if (A.ContainsPoint(B.Vertices[Face[0]]) && A.ContainsPoint(B.Vertices[Face[1]]) &&
+            A.ContainsPoint(B.Vertices[Face[2]])) {
+            B.KeepFlags[t] = 0;
+            ++Dropped;
+        }
+    }
+    return Dropped;
+}
+
+// DeleteTriangle moves the last triangle (with its flag) into t, so t is
+// tested again until it holds a kept one.
+void DeleteUnkeptOf(Mesh& M) {
+    for (int32_t t = 0; t < M.TriangleCount; ++t) {
+        while (t < M.TriangleCount && M.KeepFlags[t] == 0) M.DeleteTriangle(static_cast<uint32_t>(t));
+    }
+    // The bounds still cover every vertex, used or not: they come out as before.
+    M.ComputeBounds();
 }
 
 class PairTest {
@@ -165,12 +255,12 @@ public:
             [&](const vx::FloatBox& Box) {
                 for (int c = 0; c < 3; ++c)
                     if (Box.Hi[c] < CA.Lo[c] || Box.Lo[c] > CA.Hi[c]) return false;
+                for (const Container::Plane& K : CA.Cuts)
+                    if (Beyond(K, Box)) return false;
                 return true;
             },
             [&](uint32_t t, const vx::FloatBox& Box) {
-                for (int c = 0; c < 3; ++c)
-                    if (Box.Lo[c] < CA.Lo[c] || Box.Hi[c] > CA.Hi[c]) return;
-                Test(t);
+                if (WithinBox(Box, CA)) Test(t);
             });
         for (const uint32_t t : IB.Odd) Test(t);
         return Dropped;
@@ -286,16 +376,7 @@ void MarkAllKept(std::vector<Mesh>& Meshes) {
 }
 
 void DeleteUnkept(std::vector<Mesh>& Meshes) {
-    // DeleteTriangle moves the last triangle (with its flag) into t, so t is
-    // tested again until it holds a kept one.
-    for (Mesh& M : Meshes) {
-        for (int32_t t = 0; t < M.TriangleCount; ++t) {
-            while (t < M.TriangleCount && M.KeepFlags[t] == 0)
-                M.DeleteTriangle(static_cast<uint32_t>(t));
-        }
-        // The bounds still cover every vertex, used or not: they come out as before.
-        M.ComputeBounds();
-    }
+    for (Mesh& M : Meshes) DeleteUnkeptOf(M);
 }
 
 bool BoxesTouch(const Mesh& A, const Mesh& B) {
@@ -303,19 +384,7 @@ bool BoxesTouch(const Mesh& A, const Mesh& B) {
                         B.MinX, B.MinY, B.MinZ);
 }
 
-std::size_t MarkEnclosed(const Mesh& A, Mesh& B) {
-    std::size_t Dropped = 0;
-    for (int32_t t = 0; t < B.TriangleCount; ++t) {
-        if (B.KeepFlags[t] != 1) continue;
-        const TriangleIndices& Face = B.Faces[t];
-        if (A.ContainsPoint(B.Vertices[Face[0]]) && A.ContainsPoint(B.Vertices[Face[1]]) &&
-            A.ContainsPoint(B.Vertices[Face[2]])) {
-            B.KeepFlags[t] = 0;
-            ++Dropped;
-        }
-    }
-    return Dropped;
-}
+std::size_t MarkEnclosed(const Mesh& A, Mesh& B) { return MarkEnclosedIn(A, B, 0, B.TriangleCount); }
 
 }  // namespace removal
 
@@ -327,44 +396,57 @@ void Level::RemoveHiddenTriangles(HiddenTriangleRemoval Mode) {
     }
     const std::size_t Count = Meshes.size();
 
-    // Each ordered pair is tested as soon as it is found, never listed: a
-    // level of many meshes in one place has billions of them. A mesh whose
-    // triangles are all gone (or that never had one) has nothing left to
-    // lose, so pairs with it as the enclosed one cost a comparison.
+    // The enclosed side in pieces of at most kPiece triangles: a mesh's one
+    // piece goes to the thread that meets it first, the pieces of a mesh
+    // cut in several to the threads in turn (piece p to thread p mod n), so
+    // that the ground of a big level keeps every core busy. Each piece has
+    // its count of triangles left (a piece without any has nothing to lose,
+    // so pairs with it as the enclosed one cost a comparison) and its tree,
+    // made when first needed.
+    constexpr int32_t kPiece = 1 << 16;
+    constexpr unsigned kNobody = ~0u;
+    struct Piece {
+        int32_t First = 0, End = 0;
+        bool Shared = false;  // one of several pieces of its mesh
+        std::size_t Live = 0;
+        std::unique_ptr<Inner> Tree;
+        std::atomic<unsigned> Owner{kNobody};
+    };
+    std::vector<std::size_t> FirstPiece(Count + 1, 0);
+    for (std::size_t i = 0; i < Count; ++i) {
+        const std::size_t Triangles = Meshes[i].KeepFlags.size();
+        FirstPiece[i + 1] = FirstPiece[i] + std::max<std::size_t>(1, (Triangles + kPiece - 1) / kPiece);
+    }
+    std::unique_ptr<Piece[]> Pieces(new Piece[FirstPiece[Count]]);
+    for (std::size_t i = 0; i < Count; ++i) {
+        const int32_t Triangles = int32_t(Meshes[i].KeepFlags.size());
+        for (std::size_t p = FirstPiece[i]; p < FirstPiece[i + 1]; ++p) {
+            Piece& P = Pieces[p];
+            P.First = int32_t(p - FirstPiece[i]) * kPiece;
+            P.End = std::min(Triangles, P.First + kPiece);
+            P.Live = std::size_t(std::max(0, P.End - P.First));
+            P.Shared = FirstPiece[i + 1] - FirstPiece[i] > 1;
+        }
+    }
+    // The enclosing side, made once by whichever thread needs it first:
+    // whether the mode lets the mesh enclose (asked only of meshes that meet
+    // a mesh with triangles left) and, if it does, its plane tests.
+    struct Side {
+        std::once_flag Made;
+        bool Encloses = false;
+        std::unique_ptr<Container> Planes;
+    };
+    std::unique_ptr<Side[]> Sides(new Side[Count]);
     std::size_t MaxVertices = 0;
     for (const Mesh& M : Meshes) MaxVertices = std::max(MaxVertices, M.Vertices.size());
-    std::vector<std::size_t> Live(Count);
-    for (std::size_t i = 0; i < Count; ++i) Live[i] = Meshes[i].KeepFlags.size();
-    std::vector<std::unique_ptr<Container>> Containers(Count);
-    std::vector<std::unique_ptr<Inner>> Inners(Count);
-    PairTest Test(MaxVertices);
-    // Per mesh whether the mode lets it enclose (-1: not asked yet). Asked
-    // only of meshes that meet a mesh with triangles left.
-    std::vector<int8_t> Encloses(Count, -1);
-    auto MayEnclose = [&](std::size_t a) {
-        if (Encloses[a] < 0) Encloses[a] = removal::MayEnclose(Meshes[a], Mode) ? 1 : 0;
-        return Encloses[a] == 1;
-    };
-    auto Process = [&](std::size_t a, std::size_t b) {  // does a enclose triangles of b?
-        if (Live[b] == 0 || a == b || !removal::BoxesTouch(Meshes[a], Meshes[b])) return;
-        if (!MayEnclose(a)) return;
-        const Mesh& A = Meshes[a];
-        Mesh& B = Meshes[b];
-        if (!Containers[a]) Containers[a] = std::make_unique<Container>(MakeContainer(A));
-        const Container& CA = *Containers[a];
-        if (!CA.Exact) {
-            Live[b] -= removal::MarkEnclosed(A, B);
-            return;
-        }
-        if (!Inners[b]) Inners[b] = std::make_unique<Inner>(MakeInner(B));
-        Live[b] -= Test.Run(A, CA, B, *Inners[b]);
-    };
 
     // Pairs whose boxes overlap, found by sweeps over the meshes sorted by
     // their low X. Meshes without triangles only ever enclose, so they are
     // swept against the others, never against each other. A mesh with a NaN
     // bound is paired with every other one and left to BoxesOverlap (which a
-    // NaN never makes false on that axis).
+    // NaN never makes false on that axis). Every thread walks all the pairs
+    // (a level of many meshes in one place has billions of them: they are
+    // never listed) and tests those whose enclosed piece is its own.
     auto LowX = [&](std::size_t i) { return std::min(Meshes[i].MinX, Meshes[i].MaxX); };
     auto HighX = [&](std::size_t i) { return std::max(Meshes[i].MinX, Meshes[i].MaxX); };
     std::vector<std::size_t> Solid, Hollow, Odd;
@@ -374,17 +456,11 @@ void Level::RemoveHiddenTriangles(HiddenTriangleRemoval Mode) {
             std::isnan(M.MinZ) || std::isnan(M.MaxZ))
             Odd.push_back(i);
         else
-            (Live[i] > 0 ? Solid : Hollow).push_back(i);
+            (M.KeepFlags.empty() ? Hollow : Solid).push_back(i);
     }
     auto ByLowX = [&](std::size_t a, std::size_t b) { return LowX(a) < LowX(b) || (LowX(a) == LowX(b) && a < b); };
     std::sort(Solid.begin(), Solid.end(), ByLowX);
     std::sort(Hollow.begin(), Hollow.end(), ByLowX);
-
-    for (std::size_t x = 0; x < Solid.size(); ++x)
-        for (std::size_t y = x + 1; y < Solid.size() && LowX(Solid[y]) <= HighX(Solid[x]); ++y) {
-            Process(Solid[x], Solid[y]);
-            Process(Solid[y], Solid[x]);
-        }
     // Hollow h against solid s: their X ranges overlap exactly when s starts
     // within [low h, high h], or h starts within (low s, high s].
     auto FirstAtOrAbove = [&](const std::vector<std::size_t>& List, float X, bool Strict) {
@@ -392,19 +468,69 @@ void Level::RemoveHiddenTriangles(HiddenTriangleRemoval Mode) {
             return Strict ? LowX(i) <= X : LowX(i) < X;
         });
     };
-    for (const std::size_t h : Hollow)
-        for (auto s = FirstAtOrAbove(Solid, LowX(h), false); s != Solid.end() && LowX(*s) <= HighX(h); ++s)
-            Process(h, *s);
-    for (const std::size_t s : Solid)
-        for (auto h = FirstAtOrAbove(Hollow, LowX(s), true); h != Hollow.end() && LowX(*h) <= HighX(s); ++h)
-            Process(*h, s);
-    for (const std::size_t u : Odd)
-        for (std::size_t i = 0; i < Count; ++i) {
-            Process(u, i);
-            if (!std::binary_search(Odd.begin(), Odd.end(), i)) Process(i, u);
-        }
 
-    removal::DeleteUnkept(Meshes);
+    RunOnAllCores([&](unsigned Worker, unsigned Workers) {
+        PairTest Test(MaxVertices);
+        auto Mine = [&](std::size_t p) {
+            if (Pieces[p].Shared) return p % Workers == Worker;
+            unsigned Owner = Pieces[p].Owner.load(std::memory_order_relaxed);
+            if (Owner == kNobody)
+                Pieces[p].Owner.compare_exchange_strong(Owner, Worker, std::memory_order_relaxed);
+            return Owner == kNobody || Owner == Worker;  // Owner: the one before the exchange
+        };
+        auto Process = [&](std::size_t a, std::size_t b) {  // does a enclose triangles of b?
+            if (a == b || !removal::BoxesTouch(Meshes[a], Meshes[b])) return;
+            const Mesh& A = Meshes[a];
+            Mesh& B = Meshes[b];
+            for (std::size_t p = FirstPiece[b]; p < FirstPiece[b + 1]; ++p) {
+                Piece& P = Pieces[p];
+                if (!Mine(p) || P.Live == 0) continue;
+                Side& S = Sides[a];
+                std::call_once(S.Made, [&] {
+                    S.Encloses = removal::MayEnclose(A, Mode);
+                    if (S.Encloses) S.Planes = std::make_unique<Container>(MakeContainer(A));
+                });
+                if (!S.Encloses) return;
+                if (!S.Planes->Exact) {
+                    P.Live -= MarkEnclosedIn(A, B, P.First, P.End);
+                    continue;
+                }
+                if (!P.Tree) P.Tree = std::make_unique<Inner>(MakeInner(B, P.First, P.End));
+                P.Live -= Test.Run(A, *S.Planes, B, *P.Tree);
+            }
+        };
+
+        for (std::size_t x = 0; x < Solid.size(); ++x)
+            for (std::size_t y = x + 1; y < Solid.size() && LowX(Solid[y]) <= HighX(Solid[x]); ++y) {
+                Process(Solid[x], Solid[y]);
+                Process(Solid[y], Solid[x]);
+            }
+        for (const std::size_t h : Hollow)
+            for (auto s = FirstAtOrAbove(Solid, LowX(h), false); s != Solid.end() && LowX(*s) <= HighX(h); ++s)
+                Process(h, *s);
+        for (const std::size_t s : Solid)
+            for (auto h = FirstAtOrAbove(Hollow, LowX(s), true); h != Hollow.end() && LowX(*h) <= HighX(s); ++h)
+                Process(*h, s);
+        for (const std::size_t u : Odd)
+            for (std::size_t i = 0; i < Count; ++i) {
+                Process(u, i);
+                if (!std::binary_search(Odd.begin(), Odd.end(), i)) Process(i, u);
+            }
+    });
+    Pieces.reset();
+    Sides.reset();
+
+    // Deleting, mesh by mesh, the biggest first.
+    std::vector<std::size_t> Order(Count);
+    for (std::size_t i = 0; i < Count; ++i) Order[i] = i;
+    std::stable_sort(Order.begin(), Order.end(), [&](std::size_t a, std::size_t b) {
+        return Meshes[a].TriangleCount > Meshes[b].TriangleCount;
+    });
+    std::atomic<std::size_t> Next{0};
+    RunOnAllCores([&](unsigned, unsigned) {
+        for (std::size_t k; (k = Next.fetch_add(1, std::memory_order_relaxed)) < Count;)
+            DeleteUnkeptOf(Meshes[Order[k]]);
+    });
 }
 
 }  // namespace vx

@@ -4,11 +4,13 @@
 #include "scene/MeshBVH.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
 #include "scene/CollisionIndexInternal.h"
 #include "scene/Level.h"
+#include "scene/Workers.h"
 
 namespace vx {
 namespace meshbvh {
@@ -133,7 +135,18 @@ bool MeshBVH::Matches(const Mesh& Mesh) const {
 void Mesh::BuildCollisionIndex() { CollisionIndex = std::make_shared<const MeshBVH>(*this); }
 
 void Level::BuildCollisionIndexes() {
-    for (Mesh& M : Meshes) M.BuildCollisionIndex();
+    // Every mesh's index is its own: they are built on every core, mesh by
+    // mesh, the biggest first so that the last ones to start are small.
+    std::vector<std::size_t> Order(Meshes.size());
+    for (std::size_t i = 0; i < Order.size(); ++i) Order[i] = i;
+    std::stable_sort(Order.begin(), Order.end(), [&](std::size_t a, std::size_t b) {
+        return Meshes[a].TriangleCount > Meshes[b].TriangleCount;
+    });
+    std::atomic<std::size_t> Next{0};
+    RunOnAllCores([&](unsigned, unsigned) {
+        for (std::size_t k; (k = Next.fetch_add(1, std::memory_order_relaxed)) < Order.size();)
+            Meshes[Order[k]].BuildCollisionIndex();
+    });
 }
 
 }  // namespace vx

@@ -121,6 +121,10 @@ public:
         std::size_t MemoryBytes = 0;
     };
     const BuildStats& Stats() const { return Built; }
+    // A hash of everything the index holds, bit for bit (the build stats but
+    // not the memory they count, nor the mesh's addresses): two builds from
+    // the same geometry must hash alike, whatever threads made them.
+    uint64_t ContentHash() const;
 
     // What the queries did, for benchmarks and tests (single-threaded use).
     struct QueryStats {

@@ -232,6 +232,48 @@ TEST(Removal, ManyHollowMeshesInOnePlace) {
     EXPECT_EQ(Scene.Meshes.back().TriangleCount, 0);
 }
 
+// Removal runs on every core, and a mesh of more than 2^16 triangles is
+// shared out between the threads in parts. Here a floor (135,200 triangles)
+// and a lid above it (80,000, facing down, with a vertex that is not a
+// number so that its bounds are not numbers either) are each cut into parts
+// that boxes standing across the cuts enclose from both sides, while the
+// floor and the lid, as half-spaces, enclose the boxes' bottoms and tops;
+// boxes nested in others go whole. Every run must keep what the
+// straightforward removal keeps, whichever thread did which part.
+TEST(Removal, BigMeshesSharedOutBetweenThreads) {
+    const Mesh Under = Floor(200);
+    std::vector<Vec3f> V{{kNaN, 0, 5}};  // first, where the bounds start from
+    for (const Vec3f& P : Under.Vertices) V.push_back({P.X, P.Y, 5});
+    std::vector<Tri> T;
+    for (const TriangleIndices& F : Under.Faces) T.push_back({F[0] + 1, F[2] + 1, F[1] + 1});
+    const Mesh Lid = vx::test::MakeMesh(V, T);
+    ASSERT_TRUE(std::isnan(Lid.MaxX));
+    std::vector<Mesh> Meshes{Floor(260), Lid};
+    // Rows of the floor hold 520 triangles, of the lid 400: the first three
+    // boxes stand on the triangles where the parts end (numbers 2^16 - 1 and
+    // 2^17 - 1 of the floor, in rows 126 and 252; 2^16 - 1 of the lid, in
+    // row 163) and the ones after them.
+    const float At[][2] = {{5, 125}, {13, 251}, {165, 162}, {97, 125}, {181, 251}, {40, 40}};
+    for (const auto& P : At) {
+        const float X = P[0], Y = P[1];
+        Meshes.push_back(Cube({X, Y, -2}, {X + 5, Y + 3, 7}));
+        Meshes.push_back(Cube({X + 1, Y + 1, 1}, {X + 2, Y + 2, 2}));  // inside the one before
+    }
+    // Turned boxes bound no axis but X and Y: only their slanted sides keep
+    // the floor's and the lid's far cells out, with corners of those cells
+    // on the sides' lines (45 degrees about a centre on a cell corner).
+    Meshes.push_back(TurnedCube({60, 60, -2}, {64, 64, 7}, 45));
+    Meshes.push_back(TurnedCube({120, 126, -1}, {125, 129, 6}, 30));
+    const Level Scene = test::LevelOf(std::move(Meshes));
+    for (const HiddenTriangleRemoval Mode : {HiddenTriangleRemoval::AllMeshes, HiddenTriangleRemoval::ClosedMeshes})
+        for (int Run = 0; Run < 2; ++Run) {
+            const std::vector<int32_t> Kept = ExpectSameRemoval(Scene, Mode);
+            EXPECT_LT(Kept[0], Scene.Meshes[0].TriangleCount);
+            EXPECT_LT(Kept[1], Scene.Meshes[1].TriangleCount);
+            EXPECT_EQ(Kept[3], 0);
+        }
+}
+
 // Randomised scenes of boxes, turned boxes and subdivided faces.
 class RandomRemoval : public ::testing::TestWithParam<uint64_t> {};
 
