@@ -133,6 +133,8 @@ struct GlApi {
     void (*BufferDataARB)(gl::Enum target, std::ptrdiff_t size, const void* data,
                           gl::Enum usage) = nullptr;
     void (*DeleteBuffersARB)(int n, const uint32_t* names) = nullptr;
+    void (*BufferSubDataARB)(gl::Enum target, std::ptrdiff_t offset, std::ptrdiff_t size,
+                             const void* data) = nullptr;
     // Writes and depth offset (OpenGL 1.1), for drawing boxes only to count them
     void (*ColorMask)(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = nullptr;
     void (*DepthMask)(uint8_t flag) = nullptr;

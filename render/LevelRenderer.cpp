@@ -291,6 +291,7 @@ namespace {
 
 constexpr int kVertexFloats = 10;  // position 3, normal 3, unit 0 (s, t), unit 1 (s, t)
 constexpr int kVertexStride = kVertexFloats * int(sizeof(float));
+constexpr std::size_t kStreamBlock = std::size_t(1) << 16;  // vertices sent to a buffer at once
 
 }  // namespace
 
@@ -318,7 +319,31 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level, bool 
         for (const Batch& b : meshBatches) corners += 3 * b.Triangles.size();
     if (corners > std::size_t(INT32_MAX)) return false;
     vertexData_.clear();
-    vertexData_.reserve(corners * kVertexFloats);
+    // With buffer objects the vertices go up a block at a time into a buffer
+    // made at its full size, so that the program never holds all of them.
+    const bool streaming = gl.GenBuffersARB && gl.BindBufferARB && gl.BufferDataARB &&
+                           gl.BufferSubDataARB;
+    std::size_t sent = 0;  // vertices already in the buffer
+    if (streaming) {
+        gl.GenBuffersARB(1, &vertexBuffer_);
+        gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
+        gl.BufferDataARB(gl::ARRAY_BUFFER_ARB, std::ptrdiff_t(corners * kVertexStride), nullptr,
+                         gl::STATIC_DRAW_ARB);
+        vertexData_.reserve(kStreamBlock * kVertexFloats + 3 * kVertexFloats);
+    } else {
+        vertexData_.reserve(corners * kVertexFloats);
+    }
+    auto send = [&] {
+        gl.BufferSubDataARB(gl::ARRAY_BUFFER_ARB, std::ptrdiff_t(sent * kVertexStride),
+                            std::ptrdiff_t(vertexData_.size() * sizeof(float)), vertexData_.data());
+        sent += vertexData_.size() / kVertexFloats;
+        vertexData_.clear();
+    };
+    auto vertexCount = [&] { return sent + vertexData_.size() / kVertexFloats; };
+    auto append = [&](const Mesh& mesh, std::size_t i, const TriangleTexCoords& lightmap) {
+        AppendTriangleVertices(mesh, i, lightmap);
+        if (streaming && vertexData_.size() >= kStreamBlock * kVertexFloats) send();
+    };
 
     // With chunks: the box of everything drawn, which the Morton codes divide.
     auto centre = [](const Mesh& mesh, std::size_t i) {
@@ -340,10 +365,10 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level, bool 
     for (std::size_t m = 0; m < batches_.size() && m < level.Meshes.size(); ++m) {
         const Mesh& mesh = level.Meshes[m];
         for (Batch& b : batches_[m]) {
-            b.First = int32_t(vertexData_.size() / kVertexFloats);
+            b.First = int32_t(vertexCount());
             if (!chunks) {
                 for (std::size_t j = 0; j < b.Triangles.size(); ++j)
-                    AppendTriangleVertices(mesh, std::size_t(b.Triangles[j]), b.Coords[j]);
+                    append(mesh, std::size_t(b.Triangles[j]), b.Coords[j]);
             } else {
                 order.clear();
                 for (std::size_t j = 0; j < b.Triangles.size(); ++j)
@@ -354,11 +379,11 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level, bool 
                 for (std::size_t j = 0; j < order.size(); ++j) {
                     if (j % kChunkTriangles == 0) {
                         chunks_.emplace_back();
-                        chunks_.back().First = int32_t(vertexData_.size() / kVertexFloats);
+                        chunks_.back().First = int32_t(vertexCount());
                     }
                     const std::size_t e = order[j].second;
                     const std::size_t i = std::size_t(b.Triangles[e]);
-                    AppendTriangleVertices(mesh, i, b.Coords[e]);
+                    append(mesh, i, b.Coords[e]);
                     Chunk& c = chunks_.back();
                     c.Count += 3;
                     for (int k = 0; k < 3; ++k) c.Bounds.Add(mesh.Vertices[std::size_t(mesh.Faces[i][k])]);
@@ -369,7 +394,7 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level, bool 
                     b.Bounds.Add(chunks_[std::size_t(c)].Bounds);
                 meshBounds_[m].Add(b.Bounds);
             }
-            b.Count = int32_t(vertexData_.size() / kVertexFloats) - b.First;
+            b.Count = int32_t(vertexCount()) - b.First;
         }
     }
     // Cells: kCellChunks chunks at a time in the Morton order of their
@@ -385,7 +410,13 @@ bool LevelRenderer::BuildVertexArrays(const GlApi& gl, const Level& level, bool 
     }
     std::sort(order.begin(), order.end());
     for (std::size_t j = 0; j < order.size(); ++j) cellOf_[order[j].second] = int32_t(j / kCellChunks);
-    if (gl.GenBuffersARB && gl.BindBufferARB && gl.BufferDataARB) {
+    if (streaming) {
+        send();
+        gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, 0);
+        std::vector<float>().swap(vertexData_);
+        for (auto& meshBatches : batches_)
+            for (Batch& b : meshBatches) std::vector<TriangleTexCoords>().swap(b.Coords);
+    } else if (gl.GenBuffersARB && gl.BindBufferARB && gl.BufferDataARB) {
         gl.GenBuffersARB(1, &vertexBuffer_);
         gl.BindBufferARB(gl::ARRAY_BUFFER_ARB, vertexBuffer_);
         gl.BufferDataARB(gl::ARRAY_BUFFER_ARB, std::ptrdiff_t(vertexData_.size() * sizeof(float)),

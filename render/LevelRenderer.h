@@ -34,7 +34,9 @@ public:
     struct Batch {
         int32_t Page = 0;
         std::vector<int32_t> Triangles;      // ascending
-        std::vector<TriangleTexCoords> Coords;  // remapped, one per entry of Triangles
+        // Remapped, one per entry of Triangles; freed once the vertex arrays
+        // are in a buffer object, which holds them from then on.
+        std::vector<TriangleTexCoords> Coords;
         // In the vertex arrays (BuildVertexArrays): the first vertex and the
         // count, three a triangle in the order of Triangles.
         int32_t First = 0, Count = 0;

@@ -66,6 +66,8 @@ bool InitVertexBuffers(GlApi& gl, ProcLookup lookup) {
     gl.BindBufferARB = bind;
     gl.BufferDataARB = data;
     gl.DeleteBuffersARB = del;
+    gl.BufferSubDataARB = reinterpret_cast<void (*)(gl::Enum, std::ptrdiff_t, std::ptrdiff_t,
+                                                    const void*)>(lookup("glBufferSubDataARB"));
     return true;
 }
 
