@@ -87,31 +87,24 @@ Vec3f NormalOf(const Mesh& mesh, int32_t t) {
     return Vec3f{NAN, NAN, NAN};
 }
 
-// Per kept triangle its texels times the lights that can reach it, the work
-// of the plain bake: what the plain limit counts when every light would be
-// too much. The index's cheap count (lights near the triangle) bounds it
-// first; the lights are tested one by one only when that bound is too much.
+// Per kept triangle its texels times the lights in front of it that can
+// reach it: the work of the plain bake.
 double PlainBakeWork(const Level& scene, const LightList& lights, float texelSize,
-                     const lightmap::LightReach& reach, double maxWork) {
-    for (const bool exact : {false, true}) {
-        double work = 0;
-        for (std::size_t m = 0; m < scene.Meshes.size() && m < scene.MeshCount; ++m) {
-            const Mesh& mesh = scene.Meshes[m];
-            for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
-                const TriangleIndices& f = mesh.Faces[t];
-                const Vec3f& p1 = mesh.Vertices[f[0]];
-                const Vec3f& p2 = mesh.Vertices[f[1]];
-                const Vec3f& p3 = mesh.Vertices[f[2]];
-                const lightmap::Layout lay = lightmap::PlanLayout(p1, p2, p3, texelSize);
-                const double lightsNear =
-                    exact ? LightsInReach(p1, p2, p3, NormalOf(mesh, t), texelSize, lights, reach)
-                          : double(reach.CandidateCount(TriangleBox(p1, p2, p3, texelSize)));
-                work += double(lay.Width) * lay.Height * lightsNear;
-            }
+                     const lightmap::LightReach& reach) {
+    double work = 0;
+    for (std::size_t m = 0; m < scene.Meshes.size() && m < scene.MeshCount; ++m) {
+        const Mesh& mesh = scene.Meshes[m];
+        for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
+            const TriangleIndices& f = mesh.Faces[t];
+            const Vec3f& p1 = mesh.Vertices[f[0]];
+            const Vec3f& p2 = mesh.Vertices[f[1]];
+            const Vec3f& p3 = mesh.Vertices[f[2]];
+            const lightmap::Layout lay = lightmap::PlanLayout(p1, p2, p3, texelSize);
+            work += double(lay.Width) * lay.Height *
+                    LightsInReach(p1, p2, p3, NormalOf(mesh, t), texelSize, lights, reach);
         }
-        if (exact || work <= maxWork) return work;
     }
-    return 0;  // not reached
+    return work;
 }
 
 }  // namespace
@@ -124,6 +117,7 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
     const lightmap::LightReach reach(lights);
     double texels = 0;
     double litWork = 0;
+    double nearWork = 0;  // plain: texels times the lights the index finds near
     for (std::size_t m = 0; m < scene.Meshes.size() && m < scene.MeshCount; ++m) {
         const Mesh& mesh = scene.Meshes[m];
         for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
@@ -144,6 +138,10 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
                               " texels, and OpenGL takes at most " + std::to_string(maxSide) +
                               " a side" + density);
             texels += double(lay.Width) * lay.Height;
+            if (lighting.IsPlain())
+                nearWork += double(lay.Width) * lay.Height *
+                            double(reach.CandidateCount(TriangleBox(
+                                mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]], texelSize)));
             if (texels * 3 > double(limitBytes))
                 throw VxError("Out of memory: the level's lightmaps need more than the " +
                               std::to_string(limitBytes >> 20) +
@@ -155,8 +153,11 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
         // Every light at every texel is the most the bake can do. Beyond the
         // limit, count what it will do: each texel works only the lights in
         // front of its triangle that can reach it, which on a large level
-        // lit by many lights is a small share of them.
-        if (texels * lightCount > maxWork && PlainBakeWork(scene, lights, texelSize, reach, maxWork) > maxWork)
+        // lit by many lights is a small share of them. The lights the index
+        // finds near each triangle bound that; they are tested one by one
+        // only when the bound is too much.
+        if (texels * lightCount > maxWork && nearWork > maxWork &&
+            PlainBakeWork(scene, lights, texelSize, reach) > maxWork)
             throw VxError("Lightmaps too slow to bake: " + Texels(texels) + " texels times " +
                           Texels(lightCount) + " lights is more than " + Texels(maxWork) +
                           density);

@@ -15,6 +15,7 @@
 #include "render/GlApi.h"
 #include "scene/Level.h"
 #include "scene/Mesh.h"
+#include "scene/Workers.h"
 
 namespace vx {
 
@@ -102,19 +103,27 @@ void LevelRenderer::AddLightmap(const GlApi& gl, std::size_t meshIndex, std::siz
 
 void LevelRenderer::PlanAtlas(const Level& level, float texelSize) {
     if (!useAtlas_ || packed_) return;
-    std::vector<std::pair<uint32_t, uint32_t>> sizes;
     firstImage_.assign(level.Meshes.size(), 0);
+    std::size_t images = 0;
     for (std::size_t m = 0; m < level.Meshes.size(); ++m) {
-        firstImage_[m] = sizes.size();
-        if (!atlasAllowed_[m]) continue;
-        const Mesh& mesh = level.Meshes[m];
-        for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
-            const TriangleIndices& f = mesh.Faces[std::size_t(t)];
-            const lightmap::Layout lay = lightmap::PlanLayout(
-                mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]], texelSize);
-            sizes.emplace_back(lay.Width, lay.Height);
-        }
+        firstImage_[m] = images;
+        if (atlasAllowed_[m] && level.Meshes[m].TriangleCount > 0)
+            images += std::size_t(level.Meshes[m].TriangleCount);
     }
+    // The sizes, on every core: each worker takes every n-th mesh.
+    std::vector<std::pair<uint32_t, uint32_t>> sizes(images);
+    RunOnAllCores([&](unsigned worker, unsigned workers) {
+        for (std::size_t m = worker; m < level.Meshes.size(); m += workers) {
+            if (!atlasAllowed_[m]) continue;
+            const Mesh& mesh = level.Meshes[m];
+            for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
+                const TriangleIndices& f = mesh.Faces[std::size_t(t)];
+                const lightmap::Layout lay = lightmap::PlanLayout(
+                    mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]], texelSize);
+                sizes[firstImage_[m] + std::size_t(t)] = {lay.Width, lay.Height};
+            }
+        }
+    });
     PackAtlasSlots(sizes, atlasBuilder_.PageSize(), plannedSlots_, pages_);
     atlasEntries_.assign(sizes.size(), AtlasEntry{});
     planned_ = true;
