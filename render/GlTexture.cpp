@@ -138,7 +138,8 @@ bool GlTexture::UploadRGBFast(const GlApi& gl, const uint8_t* data, uint16_t wid
 }
 
 bool GlTexture::UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t width,
-                               uint16_t height, int32_t magFilter, int32_t minFilter) {
+                               uint16_t height, int32_t magFilter, int32_t minFilter,
+                               int bytesPerTexel) {
     if (!gl.TexImage2D || !gl.GetIntegerv) return false;
     const std::size_t w0 = width, h0 = height;
     if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || w0 * h0 > kMaxFastTexels) return false;
@@ -161,8 +162,12 @@ bool GlTexture::UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t wi
     }
     std::vector<uint8_t> levels(bytes);
     for (std::size_t y = 0; y < h0; ++y) {
-        const uint8_t* in = data + y * w0 * 3;
         uint8_t* out = levels.data() + y * stride(w0);
+        if (bytesPerTexel == 1) {
+            std::memcpy(out, data + y * w0, w0);
+            continue;
+        }
+        const uint8_t* in = data + y * w0 * 3;
         for (std::size_t x = 0; x < w0; ++x, in += 3) {
             if (in[1] != in[0] || in[2] != in[0]) return false;
             out[x] = in[0];

@@ -55,8 +55,9 @@ public:
     // the same mean of the same bytes, in a third of the bytes (a quarter of
     // what the driver keeps for RGB). Returns false, having made nothing,
     // where UploadRGBFast would, or when a texel is not grey.
+    // With bytesPerTexel 1 the image is already grey, one byte a texel.
     bool UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t width, uint16_t height,
-                        int32_t magFilter, int32_t minFilter);
+                        int32_t magFilter, int32_t minFilter, int bytesPerTexel = 3);
     void UploadRGBA(const GlApi& gl, const uint8_t* data, uint16_t width, uint16_t height,
                     int32_t magFilter, int32_t minFilter);
     void Bind(const GlApi& gl) const;

@@ -84,7 +84,9 @@ void LevelRenderer::AddLightmap(const GlApi& gl, std::size_t meshIndex, std::siz
             throw std::logic_error("lightmap of triangle " + std::to_string(triangle) +
                                    " of mesh " + std::to_string(meshIndex) +
                                    " is not the size planned for it");
-        CopyIntoPage(image.Texels.data(), slot, pages_[std::size_t(slot.Page)]);
+        if (!CopyIntoPage(image.Texels.data(), slot, pages_[std::size_t(slot.Page)]))
+            throw std::logic_error("lightmap of triangle " + std::to_string(triangle) +
+                                   " of mesh " + std::to_string(meshIndex) + " is not grey");
         atlasEntries_[n] = AtlasEntry{int32_t(meshIndex), int32_t(triangle), coords};
         return;
     }
@@ -124,7 +126,7 @@ void LevelRenderer::PlanAtlas(const Level& level, float texelSize) {
             }
         }
     });
-    PackAtlasSlots(sizes, atlasBuilder_.PageSize(), plannedSlots_, pages_);
+    PackAtlasSlots(sizes, atlasBuilder_.PageSize(), plannedSlots_, pages_, 1);  // lightmaps are grey
     atlasEntries_.assign(sizes.size(), AtlasEntry{});
     planned_ = true;
 }
@@ -170,6 +172,17 @@ void LevelRenderer::PackAtlas(const Level& level) {
     packed_ = true;
 }
 
+namespace {
+
+std::vector<uint8_t> GreyToRGB(const AtlasPage& page) {
+    std::vector<uint8_t> rgb(page.Texels.size() * 3);
+    for (std::size_t i = 0; i < page.Texels.size(); ++i)
+        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = page.Texels[i];
+    return rgb;
+}
+
+}  // namespace
+
 void LevelRenderer::UploadAtlasPages(const GlApi& gl, int32_t magFilter, int32_t minFilter) {
     pageTextures_.assign(pages_.size(), GlTexture{});
     for (std::size_t p = 0; p < pages_.size(); ++p) {
@@ -179,8 +192,14 @@ void LevelRenderer::UploadAtlasPages(const GlApi& gl, int32_t magFilter, int32_t
         t.Height = static_cast<uint16_t>(pages_[p].Height);
         // Lightmaps are grey: a page goes up as a luminance texture where it
         // can, which the driver keeps in a quarter of the memory.
-        if (!t.UploadGreyFast(gl, pages_[p].Texels.data(), t.Width, t.Height, magFilter, minFilter))
-            t.UploadRGB(gl, pages_[p].Texels.data(), t.Width, t.Height, magFilter, minFilter);
+        AtlasPage& page = pages_[p];
+        const int channels = int(page.Channels);
+        const bool grey = t.UploadGreyFast(gl, page.Texels.data(), t.Width, t.Height, magFilter,
+                                           minFilter, channels);
+        if (!grey && channels == 3)
+            t.UploadRGB(gl, page.Texels.data(), t.Width, t.Height, magFilter, minFilter);
+        if (!grey && channels == 1)  // a page too large for the grey upload
+            t.UploadRGB(gl, GreyToRGB(page).data(), t.Width, t.Height, magFilter, minFilter);
         std::vector<uint8_t>().swap(pages_[p].Texels);
     }
 }

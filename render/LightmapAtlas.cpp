@@ -152,7 +152,8 @@ std::size_t LightmapAtlasBuilder::Add(const LightmapImage& image) {
 }
 
 void PackAtlasSlots(const std::vector<std::pair<uint32_t, uint32_t>>& sizes, uint32_t pageSize,
-                    std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages) {
+                    std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages,
+                    uint32_t channels) {
     std::vector<std::size_t> order(sizes.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -176,16 +177,29 @@ void PackAtlasSlots(const std::vector<std::pair<uint32_t, uint32_t>>& sizes, uin
     for (std::size_t p = 0; p < pageSizes.size(); ++p) {
         pages[p].Width = pageSizes[p].first;
         pages[p].Height = pageSizes[p].second;
-        pages[p].Texels.assign(std::size_t(pageSizes[p].first) * pageSizes[p].second * 3,
+        pages[p].Channels = channels;
+        pages[p].Texels.assign(std::size_t(pageSizes[p].first) * pageSizes[p].second * channels,
                                LightmapAtlasBuilder::kFillValue);
     }
 }
 
-void CopyIntoPage(const uint8_t* texels, const AtlasSlot& slot, AtlasPage& page) {
+bool CopyIntoPage(const uint8_t* texels, const AtlasSlot& slot, AtlasPage& page) {
     const std::size_t row = std::size_t(slot.Width) * 3;
-    for (uint32_t y = 0; y < slot.Height; ++y)
-        std::memcpy(&page.Texels[(std::size_t(slot.Y + y) * page.Width + slot.X) * 3],
-                    texels + std::size_t(y) * row, row);
+    if (page.Channels == 3) {
+        for (uint32_t y = 0; y < slot.Height; ++y)
+            std::memcpy(&page.Texels[(std::size_t(slot.Y + y) * page.Width + slot.X) * 3],
+                        texels + std::size_t(y) * row, row);
+        return true;
+    }
+    for (uint32_t y = 0; y < slot.Height; ++y) {
+        const uint8_t* in = texels + std::size_t(y) * row;
+        uint8_t* out = &page.Texels[std::size_t(slot.Y + y) * page.Width + slot.X];
+        for (uint32_t x = 0; x < slot.Width; ++x, in += 3) {
+            if (in[1] != in[0] || in[2] != in[0]) return false;
+            out[x] = in[0];
+        }
+    }
+    return true;
 }
 
 void LightmapAtlasBuilder::Pack(std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages) {

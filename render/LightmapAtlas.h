@@ -33,10 +33,13 @@ struct AtlasSlot {
     uint32_t Width = 0, Height = 0;
 };
 
-// One page image: RGB bytes, rows of Width * 3 bytes without padding, row 0
-// first, like a lightmap image. Texels no lightmap covers hold FillValue.
+// One page image: Channels bytes a texel (3: RGB like a lightmap image; 1:
+// grey, one byte for the three equal ones of a lightmap), rows of Width *
+// Channels bytes without padding, row 0 first. Texels no lightmap covers
+// hold FillValue.
 struct AtlasPage {
     uint32_t Width = 0, Height = 0;  // powers of two
+    uint32_t Channels = 3;
     std::vector<uint8_t> Texels;
 };
 
@@ -90,12 +93,16 @@ TexCoord RemapToPage(const TexCoord& coord, const AtlasSlot& slot, uint32_t page
 // Slots for maps of the given sizes (width, height; in map order), packed
 // largest first (equal sizes keep their order) as LightmapAtlasBuilder packs
 // them, and the pages they need, every texel kFillValue.
+// Pages of channels bytes a texel (1 or 3).
 void PackAtlasSlots(const std::vector<std::pair<uint32_t, uint32_t>>& sizes, uint32_t pageSize,
-                    std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages);
+                    std::vector<AtlasSlot>& slots, std::vector<AtlasPage>& pages,
+                    uint32_t channels = 3);
 
-// Copies a map's texels (Width x Height of its slot, rows without padding)
-// into its slot of the page.
-void CopyIntoPage(const uint8_t* texels, const AtlasSlot& slot, AtlasPage& page);
+// Copies a map's RGB texels (Width x Height of its slot, rows without
+// padding) into its slot of the page. Into a grey page it copies the red of
+// each texel and returns false, having copied part or none, when a texel is
+// not grey; else true.
+bool CopyIntoPage(const uint8_t* texels, const AtlasSlot& slot, AtlasPage& page);
 
 // Collects lightmap images, then packs them into pages (largest first; equal
 // sizes keep their order) and copies their texels in.

@@ -553,8 +553,10 @@ TEST(AtlasPlanning, SamePagesAndDrawingAsPackingAfterTheBake) {
     lights.Params = {{200, 1}, {120, 0.5f}};
     const float texelSize = 4;
     GlApi gl = GlRecorder::Api();
+    int maxSize = 0;  // 0: every page through GLU, as RGB; else the grey upload
     auto build = [&](LevelRenderer& r, bool plan) {
         GlRecorder::Reset();
+        GlRecorder::SetMaxTextureSize(maxSize);
         r.UploadSurfaceTextures(gl, scene, gl::LINEAR, gl::LINEAR);
         r.BeginLightmaps(scene, /*UseAtlas*/ true);
         if (plan) r.PlanAtlas(scene, texelSize);
@@ -575,13 +577,17 @@ TEST(AtlasPlanning, SamePagesAndDrawingAsPackingAfterTheBake) {
         r.Draw(gl, scene, true, true);
         return std::make_pair(uploads, GlOutcome::FromRecorder(kBefore).Primitives());
     };
-    LevelRenderer packed(64), planned(64);
-    const auto want = build(packed, false);
-    const auto got = build(planned, true);
-    EXPECT_GT(packed.PageCount(), 1u);
-    EXPECT_EQ(planned.PageCount(), packed.PageCount());
-    EXPECT_TRUE(got.first == want.first) << "the uploaded images differ";
-    EXPECT_EQ(got.second, want.second);
+    for (const int size : {0, 16384}) {
+        SCOPED_TRACE("GL_MAX_TEXTURE_SIZE " + std::to_string(size));
+        maxSize = size;
+        LevelRenderer packed(64), planned(64);
+        const auto want = build(packed, false);
+        const auto got = build(planned, true);
+        EXPECT_GT(packed.PageCount(), 1u);
+        EXPECT_EQ(planned.PageCount(), packed.PageCount());
+        EXPECT_TRUE(got.first == want.first) << "the uploaded images differ";
+        EXPECT_EQ(got.second, want.second);
+    }
 
     // An image of another size than planned is a fault of the caller, not a
     // picture to draw wrong.
@@ -590,6 +596,11 @@ TEST(AtlasPlanning, SamePagesAndDrawingAsPackingAfterTheBake) {
     wrong.PlanAtlas(scene, texelSize);
     EXPECT_THROW(wrong.AddLightmap(gl, 0, 0, Map(8, 8, {0, 0}, {1, 0}, {0, 1}, 5), gl::LINEAR, gl::LINEAR),
                  std::logic_error);
+    const Mesh& mesh = scene.Meshes[0];
+    vx::LightmapImage coloured = BakeLightmapImageFast(lights, mesh.Vertices[0], mesh.Vertices[1],
+                                                       mesh.Vertices[2], mesh.FaceNormals[0], texelSize);
+    coloured.Texels[4] ^= 1;  // one texel not grey
+    EXPECT_THROW(wrong.AddLightmap(gl, 0, 0, coloured, gl::LINEAR, gl::LINEAR), std::logic_error);
 }
 
 }  // namespace
