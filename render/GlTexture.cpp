@@ -77,22 +77,32 @@ namespace {
 
 constexpr std::size_t kMaxFastTexels = std::size_t(1) << 22;
 
-}  // namespace
-
-bool GlTexture::UploadRGBFast(const GlApi& gl, const uint8_t* data, uint16_t width,
-                               uint16_t height, int32_t magFilter, int32_t minFilter) {
+// Whether an image of these sides can go up level by level with mipmaps made
+// here: power-of-two sides the GL reports it takes, at most kMaxFastTexels.
+// gluBuild2DMipmaps scales an image down to what the GL takes; that case
+// stays with it. A GL that reports no limit is not second-guessed either.
+// Align: the unpack alignment in force, which the levels are laid out for.
+bool LevelByLevelApplies(const GlApi& gl, uint16_t width, uint16_t height, std::size_t& align) {
     if (!gl.TexImage2D || !gl.GetIntegerv) return false;
     const std::size_t w0 = width, h0 = height;
     if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || w0 * h0 > kMaxFastTexels) return false;
-    // gluBuild2DMipmaps scales an image down to what the GL takes; that case
-    // stays with it. A GL that reports no limit is not second-guessed either.
     int32_t maxSize = 0;
     gl.GetIntegerv(gl::MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize <= 0 || w0 > std::size_t(maxSize) || h0 > std::size_t(maxSize)) return false;
     int32_t alignment = 4;
     gl.GetIntegerv(gl::UNPACK_ALIGNMENT, &alignment);
     if (alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) alignment = 4;
-    const std::size_t align = std::size_t(alignment);
+    align = std::size_t(alignment);
+    return true;
+}
+
+}  // namespace
+
+bool GlTexture::UploadRGBFast(const GlApi& gl, const uint8_t* data, uint16_t width,
+                               uint16_t height, int32_t magFilter, int32_t minFilter) {
+    const std::size_t w0 = width, h0 = height;
+    std::size_t align = 4;
+    if (!LevelByLevelApplies(gl, width, height, align)) return false;
 
     // Every level below the first, one after the other, each row padded to
     // the alignment; the first level too when its rows need padding.
@@ -140,16 +150,9 @@ bool GlTexture::UploadRGBFast(const GlApi& gl, const uint8_t* data, uint16_t wid
 bool GlTexture::UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t width,
                                uint16_t height, int32_t magFilter, int32_t minFilter,
                                int bytesPerTexel) {
-    if (!gl.TexImage2D || !gl.GetIntegerv) return false;
     const std::size_t w0 = width, h0 = height;
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || w0 * h0 > kMaxFastTexels) return false;
-    int32_t maxSize = 0;
-    gl.GetIntegerv(gl::MAX_TEXTURE_SIZE, &maxSize);
-    if (maxSize <= 0 || w0 > std::size_t(maxSize) || h0 > std::size_t(maxSize)) return false;
-    int32_t alignment = 4;
-    gl.GetIntegerv(gl::UNPACK_ALIGNMENT, &alignment);
-    if (alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) alignment = 4;
-    const std::size_t align = std::size_t(alignment);
+    std::size_t align = 4;
+    if (!LevelByLevelApplies(gl, width, height, align)) return false;
     auto stride = [&](std::size_t w) { return (w + align - 1) / align * align; };
 
     // Every level, one after the other, each row padded to the alignment.
