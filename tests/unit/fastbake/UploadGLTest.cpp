@@ -95,7 +95,7 @@ protected:
 
     // Uploads the image through gluBuild2DMipmaps and through the mipmap
     // upload (and through UploadRGB, which picks one) and compares.
-    void ExpectSameTextures(const Image& img, bool fastApplies) {
+    void ExpectSameTextures(const Image& img, bool fastApplies, bool grey = false) {
         SCOPED_TRACE(img.Name + " (" + std::to_string(img.Width) + " x " +
                      std::to_string(img.Height) + ")");
         const uint16_t w = uint16_t(img.Width), h = uint16_t(img.Height);
@@ -122,6 +122,23 @@ protected:
             ASSERT_EQ(got.LevelSizes, want.LevelSizes);
             for (std::size_t k = 0; k < want.Levels.size(); ++k)
                 EXPECT_EQ(got.Levels[k], want.Levels[k]) << "level " << k;
+        }
+        if (grey) {
+            // A grey image as luminance: the same levels.
+            GlTexture lum;
+            ASSERT_TRUE(lum.UploadGreyFast(gl, img.Texels.data(), w, h, gl::LINEAR,
+                                           gl::LINEAR_MIPMAP_LINEAR));
+            const TextureState got = ReadBack(gl, lum.TexName);
+            ASSERT_EQ(got.LevelSizes.size(), want.LevelSizes.size());  // width, height, format
+            for (std::size_t k = 0; k < want.LevelSizes.size(); ++k)
+                EXPECT_EQ(got.LevelSizes[k], k % 3 == 2 ? int(gl::LUMINANCE8) : want.LevelSizes[k]);
+            // Read back as RGB a luminance texel is (L, 0, 0); drawn it is (L, L, L).
+            for (std::size_t k = 0; k < want.Levels.size(); ++k) {
+                ASSERT_EQ(got.Levels[k].size(), want.Levels[k].size());
+                for (std::size_t i = 0; i < want.Levels[k].size(); i += 3)
+                    ASSERT_EQ(got.Levels[k][i], want.Levels[k][i]) << "luminance, level " << k;
+            }
+            lum.DeleteTexture(gl);
         }
         for (GlTexture* t : {&ref, &fast, &picked})
             if (t->TexName) t->DeleteTexture(gl);
@@ -199,14 +216,16 @@ TEST_F(UploadGLTest, BakedLightmapsGiveGlusLevels) {
         const fastbake::Triangle& t = level.Triangles[i];
         const vx::LightmapImage lm =
             vx::BakeLightmapImage(level.Lights, t.P1, t.P2, t.P3, t.Normal, level.TexelSize);
-        ExpectSameTextures({"triangle " + std::to_string(i), lm.Width, lm.Height, lm.Texels}, true);
+        ExpectSameTextures({"triangle " + std::to_string(i), lm.Width, lm.Height, lm.Texels}, true,
+                           /*grey*/ true);
     }
     // Width 2: a negative texel size.
     const fastbake::Triangle& t = level.Triangles[0];
     const vx::LightmapImage narrow =
         vx::BakeLightmapImage(level.Lights, t.P1, t.P2, t.P3, t.Normal, -8);
     ASSERT_EQ(narrow.Width, 2);
-    ExpectSameTextures({"negative texel size", narrow.Width, narrow.Height, narrow.Texels}, true);
+    ExpectSameTextures({"negative texel size", narrow.Width, narrow.Height, narrow.Texels}, true,
+                       /*grey*/ true);
 }
 
 // Beyond what the GL takes gluBuild2DMipmaps scales the image down; non-power
