@@ -41,6 +41,14 @@ void HalveRGB(const uint8_t* src, std::size_t srcStride, std::size_t w, std::siz
     }
 }
 
+bool GreyRow(const uint8_t* rgb, std::size_t n, uint8_t* grey) {
+    for (std::size_t x = 0; x < n; ++x, rgb += 3) {
+        if (rgb[1] != rgb[0] || rgb[2] != rgb[0]) return false;
+        grey[x] = rgb[0];
+    }
+    return true;
+}
+
 void HalveGrey(const uint8_t* src, std::size_t srcStride, std::size_t w, std::size_t h,
                uint8_t* dst, std::size_t dstStride) {
     if (w > 1 && h > 1) {

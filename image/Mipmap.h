@@ -21,7 +21,12 @@ std::size_t RowStride(std::size_t width, std::size_t alignment);
 // dst are the halves (at least 1); nothing is checked.
 void HalveRGB(const uint8_t* src, std::size_t srcStride, std::size_t w, std::size_t h,
               uint8_t* dst, std::size_t dstStride);
-// The same for an image of one byte a texel: each texel what HalveRGB makes
+// Copies a row of n RGB texels that are grey (red, green and blue equal)
+// into n bytes, one a texel. False, the row copied in part, at the first
+// texel that is not grey.
+bool GreyRow(const uint8_t* rgb, std::size_t n, uint8_t* grey);
+
+// HalveRGB for an image of one byte a texel: each texel what HalveRGB makes
 // of each of its three channels.
 void HalveGrey(const uint8_t* src, std::size_t srcStride, std::size_t w, std::size_t h,
                uint8_t* dst, std::size_t dstStride);

@@ -40,7 +40,7 @@
 #include "lighting/Lightmap.h"
 #include "lighting/LightmapFast.h"
 #include "lighting/LightmapLayout.h"
-#include "lighting/LightReach.h"
+#include "lighting/LightmapSamples.h"
 #include "lighting/Lights.h"
 
 namespace vx {
@@ -254,7 +254,7 @@ void Bake(LightmapImage& img, BakeBlockFn kernel, const LightList& Lights, const
         std::vector<double> Intensity, Falloff;
         std::vector<double> Col, Row;
         std::vector<float> Block;
-        std::vector<uint32_t> Near;
+        std::vector<std::size_t> Near;
     };
     thread_local Scratch scratch;
 
@@ -284,20 +284,15 @@ void Bake(LightmapImage& img, BakeBlockFn kernel, const LightList& Lights, const
     // The lights that can add to a texel, in list order: those in front,
     // less those that cannot reach any texel point.
     const PointBounds bounds = BoundsOfPoints(colX, colY, colZ, W, rowX, rowY, rowZ, H);
-    const std::size_t usable = UsableLights(Lights);
+    LightsReaching(Lights, P1, Normal, bounds, scratch.Near, reach);
     scratch.LX.clear();
     scratch.LY.clear();
     scratch.LZ.clear();
     scratch.Intensity.clear();
     scratch.Falloff.clear();
-    if (reach) reach->Candidates(bounds, scratch.Near);
-    const std::size_t tested = reach ? scratch.Near.size() : usable;
-    for (std::size_t n = 0; n < tested; ++n) {
-        const std::size_t j = reach ? scratch.Near[n] : n;
+    for (const std::size_t j : scratch.Near) {
         const Vec3f& L = Lights.Positions[j];
         const LightParams& lp = Lights.Params[j];
-        if (!LightInFront(P1, Normal, L) || OutOfReach(bounds, L, lp.Intensity, lp.Falloff))
-            continue;
         scratch.LX.push_back(L.X);
         scratch.LY.push_back(L.Y);
         scratch.LZ.push_back(L.Z);

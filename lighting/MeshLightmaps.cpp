@@ -1,5 +1,7 @@
 #include "lighting/MeshLightmaps.h"
 
+#include <optional>
+
 #include "lighting/LightmapLit.h"
 #include "lighting/LightmapParallel.h"
 #include "lighting/LightReach.h"
@@ -11,9 +13,10 @@ namespace vx {
 // Triangles are baked on worker threads with the fast baker and handed to the
 // sink here, on the calling thread, in triangle order.
 void BakeMeshLightmaps(const Mesh& mesh, const LightList& lights, float texelSize,
-                       const LightmapSink& sink) {
+                       const LightmapSink& sink, const lightmap::LightReach* givenReach) {
     const std::size_t n = mesh.TriangleCount > 0 ? std::size_t(mesh.TriangleCount) : 0;
-    const lightmap::LightReach reach(lights);
+    std::optional<lightmap::LightReach> ownReach;
+    const lightmap::LightReach& reach = givenReach ? *givenReach : ownReach.emplace(lights);
     BakeInOrder(
         n,
         [&](std::size_t i, LightmapImage& image) {
@@ -30,13 +33,14 @@ void BakeMeshLightmaps(const Mesh& mesh, const LightList& lights, float texelSiz
 // thread, claimed one at a time.
 void BakeMeshLightmaps(const Mesh& mesh, int32_t meshIndex, const LightList& lights,
                        float texelSize, const LightingSettings& settings, const RayScene* scene,
-                       const LightmapSink& sink) {
+                       const LightmapSink& sink, const lightmap::LightReach* givenReach) {
     if (settings.IsPlain()) {
-        BakeMeshLightmaps(mesh, lights, texelSize, sink);
+        BakeMeshLightmaps(mesh, lights, texelSize, sink, givenReach);
         return;
     }
     const std::size_t n = mesh.TriangleCount > 0 ? std::size_t(mesh.TriangleCount) : 0;
-    const lightmap::LightReach reach(lights);
+    std::optional<lightmap::LightReach> ownReach;
+    const lightmap::LightReach& reach = givenReach ? *givenReach : ownReach.emplace(lights);
     OrderedBakeOptions options;
     options.MinParallel = 2;
     options.Batch = 1;

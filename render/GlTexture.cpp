@@ -170,11 +170,7 @@ bool GlTexture::UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t wi
             std::memcpy(out, data + y * w0, w0);
             continue;
         }
-        const uint8_t* in = data + y * w0 * 3;
-        for (std::size_t x = 0; x < w0; ++x, in += 3) {
-            if (in[1] != in[0] || in[2] != in[0]) return false;
-            out[x] = in[0];
-        }
+        if (!GreyRow(data + y * w0 * 3, w0, out)) return false;
     }
     gl.GenTextures(1, &TexName);
     gl.BindTexture(gl::TEXTURE_2D, TexName);

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "image/Mipmap.h"
 #include "lighting/Lightmap.h"
 
 namespace vx {
@@ -191,14 +192,10 @@ bool CopyIntoPage(const uint8_t* texels, const AtlasSlot& slot, AtlasPage& page)
                         texels + std::size_t(y) * row, row);
         return true;
     }
-    for (uint32_t y = 0; y < slot.Height; ++y) {
-        const uint8_t* in = texels + std::size_t(y) * row;
-        uint8_t* out = &page.Texels[std::size_t(slot.Y + y) * page.Width + slot.X];
-        for (uint32_t x = 0; x < slot.Width; ++x, in += 3) {
-            if (in[1] != in[0] || in[2] != in[0]) return false;
-            out[x] = in[0];
-        }
-    }
+    for (uint32_t y = 0; y < slot.Height; ++y)
+        if (!GreyRow(texels + std::size_t(y) * row, slot.Width,
+                     &page.Texels[std::size_t(slot.Y + y) * page.Width + slot.X]))
+            return false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lighting/LightReach.h"
 #include "lighting/RayScene.h"
 #include "player/FrameStep.h"
 #include "reference/Reference.h"
@@ -109,6 +110,7 @@ void BakeLightmaps(const World& w, const LevelLightmapSink& sink, const Progress
         if (progress) progress("preparing shadow rays", 0, total);
         rays = std::make_unique<RayScene>(w.Scene.Meshes);
     }
+    const lightmap::LightReach reach(w.Lights);  // which lights are near a place, for every mesh
     for (std::size_t m = 0; m < w.Scene.Meshes.size(); ++m) {
         const Mesh& mesh = w.Scene.Meshes[m];
         const LightmapSink meshSink = [&](int32_t triangle, const LightmapImage& image) {
@@ -120,7 +122,7 @@ void BakeLightmaps(const World& w, const LevelLightmapSink& sink, const Progress
                                              rays.get(), meshSink, RayAnswers::Tree);
         else
             BakeMeshLightmaps(mesh, int32_t(m), w.Lights, texelSize, lighting, rays.get(),
-                              meshSink);
+                              meshSink, &reach);
         done += mesh.TriangleCount;
         if (progress) progress("baking lightmaps", done, total);
     }

@@ -9,6 +9,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Platform.h"
 #include "platform/base/files.h"
+#include "lighting/LightReach.h"
 #include "lighting/LightmapLimits.h"
 #include "lighting/Lights.h"
 #include "lighting/MeshLightmaps.h"
@@ -89,11 +90,12 @@ int RunScene(const Args& args) {
             rays = std::make_unique<RayScene>(scene.Meshes);
             baking += std::chrono::steady_clock::now() - start;
         }
+        const vx::lightmap::LightReach reach(lights);
         for (unsigned i = 0; i < scene.MeshCount; ++i) {
             const Mesh& mesh = scene.Meshes[i];
             const auto start = std::chrono::steady_clock::now();
             BakeMeshLightmaps(mesh, int32_t(i), lights, video.LightmapTexelSize, lighting,
-                              rays.get(), sink);
+                              rays.get(), sink, &reach);
             baking += std::chrono::steady_clock::now() - start;
             if (sheets) {
                 vx::SaveBitmapFile(sheet.Compose(), dir + "/mesh" + std::to_string(i) + ".bmp");
