@@ -332,7 +332,7 @@ TEST_F(Import, ReaderCrashesHangsAndLiesBecomeErrors) {
         {"crash", [](const std::string&) -> Model { ::raise(SIGSEGV); return {}; }, "crashed (signal 11"},
         {"abort", [](const std::string&) -> Model { std::abort(); }, "crashed (signal 6"},
         {"hang", [](const std::string&) -> Model { for (;;) ::pause(); }, "took longer than 1 s"},
-        {"busy", [](const std::string&) -> Model { for (volatile int i = 0;; i = i + 1) {} }, "took longer than 1 s"},
+        {"busy", [](const std::string&) -> Model { for (volatile unsigned i = 0;; i = i + 1u) {} }, "took longer than 1 s"},
         {"throws", [](const std::string&) -> Model { throw std::runtime_error("bad chunk at 12"); }, "bad chunk at 12"},
         {"exits", [](const std::string&) -> Model { ::_exit(7); }, "without an answer"},
         {"out-of-range index", [bad](const std::string&) { return bad; }, "triangle index"},
