@@ -13,6 +13,7 @@
 #include "lighting/LightReach.h"
 #include "lighting/Lights.h"
 #include "scene/Level.h"
+#include "scene/Workers.h"
 
 namespace vx {
 
@@ -109,28 +110,71 @@ double PlainBakeWork(const Level& scene, const LightList& lights, float texelSiz
 
 }  // namespace
 
+namespace {
+
+// What the limits need of one kept triangle: its lightmap's size and the
+// lights that count for its work (with plain lighting the light index's
+// bound, else the lights in reach).
+struct TriangleFigures {
+    int32_t Width = 0, Height = 0;
+    double Lights = 0;
+};
+
+// Every kept triangle's figures, level order, worked out on all cores (each
+// worker a stretch of the triangles).
+std::vector<TriangleFigures> FiguresOfTriangles(const Level& scene, const LightList& lights,
+                                                float texelSize, const LightingSettings& lighting,
+                                                const lightmap::LightReach& reach) {
+    const std::size_t meshes = std::min(scene.Meshes.size(), std::size_t(scene.MeshCount));
+    std::vector<std::size_t> first(meshes + 1, 0);
+    for (std::size_t m = 0; m < meshes; ++m)
+        first[m + 1] = first[m] + std::size_t(std::max(scene.Meshes[m].TriangleCount, 0));
+    std::vector<TriangleFigures> figures(first[meshes]);
+    RunOnAllCores([&](unsigned worker, unsigned workers) {
+        const std::size_t from = figures.size() * worker / workers;
+        const std::size_t to = figures.size() * (worker + 1) / workers;
+        std::size_t m = std::size_t(std::upper_bound(first.begin(), first.end(), from) - first.begin()) - 1;
+        for (std::size_t i = from; i < to; ++i) {
+            while (i >= first[m + 1]) ++m;
+            const Mesh& mesh = scene.Meshes[m];
+            const int32_t t = int32_t(i - first[m]);
+            const TriangleIndices& f = mesh.Faces[std::size_t(t)];
+            const Vec3f& p1 = mesh.Vertices[f[0]];
+            const Vec3f& p2 = mesh.Vertices[f[1]];
+            const Vec3f& p3 = mesh.Vertices[f[2]];
+            const lightmap::Layout lay = lightmap::PlanLayout(p1, p2, p3, texelSize);
+            TriangleFigures& out = figures[i];
+            out.Width = lay.Width;
+            out.Height = lay.Height;
+            out.Lights = lighting.IsPlain()
+                             ? double(reach.CandidateCount(TriangleBox(p1, p2, p3, texelSize)))
+                             : LightsInReach(p1, p2, p3, NormalOf(mesh, t), texelSize, lights, reach);
+        }
+    });
+    return figures;
+}
+
+}  // namespace
+
 void CheckLightmapLimits(const Level& scene, const LightList& lights, float texelSize,
                          int32_t maxSide, std::size_t limitBytes, double maxWork,
                          const LightingSettings& lighting) {
     CheckLightingSettings(lighting);
     const std::string density = " (SET_KSJL " + Real(texelSize) + " world units a texel)";
     const lightmap::LightReach reach(lights);
+    const std::vector<TriangleFigures> figures =
+        FiguresOfTriangles(scene, lights, texelSize, lighting, reach);
+    // In level order, so that the first triangle past a limit is the one named.
     double texels = 0;
     double litWork = 0;
     double nearWork = 0;  // plain: texels times the lights the index finds near
+    std::size_t i = 0;
     for (std::size_t m = 0; m < scene.Meshes.size() && m < scene.MeshCount; ++m) {
         const Mesh& mesh = scene.Meshes[m];
-        for (int32_t t = 0; t < mesh.TriangleCount; ++t) {
-            const TriangleIndices& f = mesh.Faces[t];
-            const lightmap::Layout lay = lightmap::PlanLayout(
-                mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]], texelSize);
+        for (int32_t t = 0; t < mesh.TriangleCount; ++t, ++i) {
+            const TriangleFigures& lay = figures[i];
             if (!lighting.IsPlain())
-                litWork += double(lay.Width) * lay.Height *
-                           LightmapWorkPerTexel(lighting, LightsInReach(mesh.Vertices[f[0]],
-                                                                        mesh.Vertices[f[1]],
-                                                                        mesh.Vertices[f[2]],
-                                                                        NormalOf(mesh, t),
-                                                                        texelSize, lights, reach));
+                litWork += double(lay.Width) * lay.Height * LightmapWorkPerTexel(lighting, lay.Lights);
             if (maxSide > 0 && (lay.Width > maxSide || lay.Height > maxSide))
                 throw VxError("Lightmap too large for OpenGL: triangle " + std::to_string(t + 1) +
                               " of mesh " + std::to_string(m + 1) + " needs " +
@@ -138,10 +182,7 @@ void CheckLightmapLimits(const Level& scene, const LightList& lights, float texe
                               " texels, and OpenGL takes at most " + std::to_string(maxSide) +
                               " a side" + density);
             texels += double(lay.Width) * lay.Height;
-            if (lighting.IsPlain())
-                nearWork += double(lay.Width) * lay.Height *
-                            double(reach.CandidateCount(TriangleBox(
-                                mesh.Vertices[f[0]], mesh.Vertices[f[1]], mesh.Vertices[f[2]], texelSize)));
+            if (lighting.IsPlain()) nearWork += double(lay.Width) * lay.Height * lay.Lights;
             if (texels * 3 > double(limitBytes))
                 throw VxError("Out of memory: the level's lightmaps need more than the " +
                               std::to_string(limitBytes >> 20) +
