@@ -141,7 +141,20 @@ void LightReach::Candidates(const PointBounds& b, std::vector<uint32_t>& out) co
                            ids_.begin() + cellStart_[row + std::size_t(last[0]) + 1]);
             }
     }
-    std::sort(out.begin(), out.end());
+    // Ascending: a sort, or where the lights are few enough, a pass over a
+    // bit per light (each light sits in one cell, so nothing comes twice).
+    const std::size_t words = (usable_ + 63) / 64;
+    if (words > 4 * out.size()) {
+        std::sort(out.begin(), out.end());
+        return;
+    }
+    thread_local std::vector<uint64_t> listed;
+    listed.assign(words, 0);
+    for (uint32_t id : out) listed[id >> 6] |= uint64_t(1) << (id & 63);
+    out.clear();
+    for (std::size_t w = 0; w < words; ++w)
+        for (uint64_t bits = listed[w]; bits != 0; bits &= bits - 1)
+            out.push_back(uint32_t(w * 64 + std::size_t(__builtin_ctzll(bits))));
 }
 
 std::size_t LightReach::CandidateCount(const PointBounds& b) const {

@@ -155,37 +155,48 @@ bool GlTexture::UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t wi
     if (!LevelByLevelApplies(gl, width, height, align)) return false;
     auto stride = [&](std::size_t w) { return (w + align - 1) / align * align; };
 
-    // Every level, one after the other, each row padded to the alignment.
+    // A grey page whose rows need no padding goes up as it is; every other
+    // level (and a first level that needs converting or padding) goes into
+    // one buffer, one after the other, each row padded to the alignment.
+    const bool asItIs = bytesPerTexel == 1 && stride(w0) == w0;
     std::size_t bytes = 0;
-    for (std::size_t w = w0, h = h0;;) {
-        bytes += stride(w) * h;
+    for (std::size_t w = w0, h = h0, k = 0;; ++k) {
+        if (k > 0 || !asItIs) bytes += stride(w) * h;
         if (w == 1 && h == 1) break;
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
-    std::vector<uint8_t> levels(bytes);
-    for (std::size_t y = 0; y < h0; ++y) {
-        uint8_t* out = levels.data() + y * stride(w0);
-        if (bytesPerTexel == 1) {
-            std::memcpy(out, data + y * w0, w0);
-            continue;
+    // Not cleared: each level is written whole before it goes up.
+    std::unique_ptr<uint8_t[]> levels(new uint8_t[std::max<std::size_t>(bytes, 1)]);
+    const uint8_t* level = data;
+    uint8_t* next = levels.get();
+    if (!asItIs) {
+        if (stride(w0) != w0) std::memset(next, 0, stride(w0) * h0);  // the padding, cleared
+        for (std::size_t y = 0; y < h0; ++y) {
+            uint8_t* out = next + y * stride(w0);
+            if (bytesPerTexel == 1) {
+                std::memcpy(out, data + y * w0, w0);
+                continue;
+            }
+            if (!GreyRow(data + y * w0 * 3, w0, out)) return false;
         }
-        if (!GreyRow(data + y * w0 * 3, w0, out)) return false;
+        level = next;
+        next += stride(w0) * h0;
     }
     gl.GenTextures(1, &TexName);
     gl.BindTexture(gl::TEXTURE_2D, TexName);
     gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, magFilter);
     gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, minFilter);
-    uint8_t* level = levels.data();
     std::size_t w = w0, h = h0;
     for (int k = 0;; ++k) {
         gl.TexImage2D(gl::TEXTURE_2D, k, int32_t(gl::LUMINANCE8), int(w), int(h), 0, gl::LUMINANCE,
                       gl::UNSIGNED_BYTE, level);
         if (w == 1 && h == 1) break;
         const std::size_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-        uint8_t* next = level + stride(w) * h;
+        if (stride(nw) != nw) std::memset(next, 0, stride(nw) * nh);  // the padding, cleared
         HalveGrey(level, stride(w), w, h, next, stride(nw));
         level = next;
+        next += stride(nw) * nh;
         w = nw;
         h = nh;
     }
