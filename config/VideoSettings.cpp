@@ -26,7 +26,7 @@ int32_t ReadRemovalMode(vx::TextReader& reader) {
 // 1 (frustum and occlusion) and 2 (frustum only); anything else is off.
 int32_t ReadCullingMode(vx::TextReader& reader) {
     const int32_t value = reader.ReadInteger() & 0xFF;
-    return value == 1 || value == 2 ? value : 0;
+    return value >= 1 && value <= 3 ? value : 0;
 }
 
 }  // namespace

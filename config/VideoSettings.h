@@ -34,9 +34,11 @@ struct VideoSettings {
     // at a time; the same picture.
     bool VertexArrays = false;
     // ENB_CULL: with the vertex arrays, the level cut into chunks, and a
-    // chunk not drawn where the view's frustum does not reach it (1 and 2)
-    // or, with 1 and the driver's occlusion queries, where nearer surfaces
-    // hide its box; the same picture. 0 (and any other value) draws all.
+    // chunk not drawn where the view's frustum does not reach it (1, 2 and
+    // 3) or where nearer surfaces hide its box: with 1 asked with the
+    // driver's occlusion queries, with 3 tested against the depth the frame
+    // has drawn, read back; the same picture. 0 (and any other value) draws
+    // all.
     int32_t Culling = 0;
     // ENB_SHDW, SET_SMPL, SET_LRAD, ENB_AOCC: how the lightmaps are lit
     // (lighting/LightingSettings.h). Read as given; CheckLightingSettings

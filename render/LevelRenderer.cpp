@@ -218,7 +218,7 @@ void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bo
     lastCounts_ = {};
     occluding_ = Occluding(gl, lightmaps, cull);
     if (occluding_) {
-        ReadQueryAnswers(gl);
+        if (!cull->OcclusionByDepth) ReadQueryAnswers(gl);
         putOff_.clear();
         drawnFirst_.clear();
     }
@@ -256,9 +256,14 @@ void LevelRenderer::Draw(const GlApi& gl, const Level& level, bool lightmaps, bo
         else
             DrawPerTriangle(gl, level.Meshes[m], m, lightmaps, textures);
     }
-    if (occluding_) {
+    if (occluding_ && cull->OcclusionByDepth) {
+        DrawHiddenByDepth(gl, level, *cull, textures, perMeshTextures);
+        RecheckByDepth(gl, *cull);
+    } else if (occluding_) {
         DrawHiddenChunks(gl, level, *cull, textures, perMeshTextures);
         AskAgain(gl);
+    }
+    if (occluding_) {
         LeaveCurrentAsLastMesh(gl, level, lightmaps, textures);
         ++frames_;
     }
@@ -584,6 +589,11 @@ void LevelRenderer::LeaveCurrentAsLastMesh(const GlApi& gl, const Level& level, 
 
 bool LevelRenderer::Occluding(const GlApi& gl, bool lightmaps, const CullView* cull) const {
     if (!cull || !cull->Occlusion || chunks_.empty() || !arraysReady_ || !lightmaps) return false;
+    if (cull->OcclusionByDepth) {
+        if (!gl.ReadPixels || !gl.GetIntegerv) return false;
+        if (seen_.size() != chunks_.size()) seen_.assign(chunks_.size(), 1);
+        return true;
+    }
     if (!gl.GenQueriesARB || !gl.ColorMask || !gl.DepthMask || !gl.PolygonOffset || !gl.IsEnabled)
         return false;
     if (queries_.size() != chunks_.size()) {
@@ -746,14 +756,24 @@ void LevelRenderer::DrawHiddenChunks(const GlApi& gl, const Level& level, const 
         }
     }
     AskBoxes(gl);
+    for (const PutOff& p : putOff_) {
+        const std::size_t c = std::size_t(p.Chunk), cell = std::size_t(cellOf_[c]);
+        seen_[c] = cellShown_[cell] &&
+                   ((cellPutOff_[cell] == 1 && !cellNear_[cell]) || Answer(gl, queries_[c]));
+    }
+    DrawPutOff(gl, level, textures, perMeshTextures);
+    for (int32_t cell : touchedCells_) cellPutOff_[std::size_t(cell)] = 0;
+}
+
+// The put-off chunks found seen, in the order they were put off.
+void LevelRenderer::DrawPutOff(const GlApi& gl, const Level& level, bool textures,
+                               bool perMeshTextures) const {
     // Atlas meshes send their own texture coordinates (AtlasDraws).
     SetArrayPointers(gl, textures);
     bool anyBound = false;
     uint32_t bound = 0;
     for (const PutOff& p : putOff_) {
-        const std::size_t c = std::size_t(p.Chunk), cell = std::size_t(cellOf_[c]);
-        seen_[c] = cellShown_[cell] &&
-                   ((cellPutOff_[cell] == 1 && !cellNear_[cell]) || Answer(gl, queries_[c]));
+        const std::size_t c = std::size_t(p.Chunk);
         if (!seen_[c]) continue;
         if (textures && perMeshTextures) {
             const uint32_t name = MeshSurfaceTexture(level, p.Mesh);
@@ -770,7 +790,40 @@ void LevelRenderer::DrawHiddenChunks(const GlApi& gl, const Level& level, const 
         ++lastCounts_.Drawn;
     }
     ClearArrayPointers(gl, textures);
-    for (int32_t cell : touchedCells_) cellPutOff_[std::size_t(cell)] = 0;
+}
+
+// The depth drawn so far, over the viewport (whose origin the renderer
+// keeps at the window's corner), into depthTiles_.
+void LevelRenderer::ReadDepth(const GlApi& gl) const {
+    int32_t viewport[4] = {0, 0, 0, 0};
+    gl.GetIntegerv(gl::VIEWPORT, viewport);
+    const int width = std::max(viewport[2], 0), height = std::max(viewport[3], 0);
+    depth_.resize(std::size_t(width) * std::size_t(height));
+    if (!depth_.empty())
+        gl.ReadPixels(viewport[0], viewport[1], width, height, gl::DEPTH_COMPONENT, gl::UNSIGNED_INT,
+                      depth_.data());
+    depthTiles_.Build(depth_.data(), width, height);
+}
+
+// The put-off chunks tested against one read of the depth drawn so far.
+void LevelRenderer::DrawHiddenByDepth(const GlApi& gl, const Level& level, const CullView& cull,
+                                      bool textures, bool perMeshTextures) const {
+    if (putOff_.empty()) return;
+    ReadDepth(gl);
+    for (const PutOff& p : putOff_) {
+        const std::size_t c = std::size_t(p.Chunk);
+        seen_[c] = !depthTiles_.Hides(chunks_[c].Bounds, cull.Frustum.Clip);
+    }
+    DrawPutOff(gl, level, textures, perMeshTextures);
+}
+
+// Every fourth frame, the chunks drawn first that the whole frame hides are
+// put off from the next frame on.
+void LevelRenderer::RecheckByDepth(const GlApi& gl, const CullView& cull) const {
+    if (frames_ % 4 != 0 || drawnFirst_.empty()) return;
+    ReadDepth(gl);
+    for (int32_t c : drawnFirst_)
+        if (depthTiles_.Hides(chunks_[std::size_t(c)].Bounds, cull.Frustum.Clip)) seen_[std::size_t(c)] = 0;
 }
 
 // A third of the chunks drawn first (a different third each frame) have

@@ -117,9 +117,12 @@ public:
     // (nothing written, depth only) and the frame waits for those answers
     // once, drawing the chunks whose box showed; last, a third of the
     // chunks drawn first have their box asked again, answers read by a
-    // later frame without waiting. A chunk is left out only where its box
-    // is wholly hidden by what was drawn before it, so the picture is the
-    // same.
+    // later frame without waiting. With OcclusionByDepth in place of the
+    // queries, the depth drawn so far is read back once and the put-off
+    // chunks' boxes are tested against it (DepthTiles); every fourth frame
+    // the whole frame's depth is read again to put off the chunks drawn
+    // first that it hides. A chunk is left out only where its box is wholly
+    // hidden by what was drawn before it, so the picture is the same.
     void Draw(const GlApi& gl, const Level& level, bool lightmaps, bool textures,
               bool perMeshTextures = false, const CullView* cull = nullptr) const;
     // Deletes the occlusion queries (while the context is current).
@@ -193,6 +196,11 @@ private:
     void DrawHiddenChunks(const GlApi& gl, const Level& level, const CullView& cull,
                           bool textures, bool perMeshTextures) const;
     void AskAgain(const GlApi& gl) const;
+    void DrawPutOff(const GlApi& gl, const Level& level, bool textures, bool perMeshTextures) const;
+    void ReadDepth(const GlApi& gl) const;
+    void DrawHiddenByDepth(const GlApi& gl, const Level& level, const CullView& cull,
+                           bool textures, bool perMeshTextures) const;
+    void RecheckByDepth(const GlApi& gl, const CullView& cull) const;
     void AskBoxes(const GlApi& gl) const;
     bool Answer(const GlApi& gl, uint32_t query) const;
     void LeaveCurrentAsLastMesh(const GlApi& gl, const Level& level, bool lightmaps,
@@ -253,6 +261,9 @@ private:
     mutable std::vector<Box3> boxes_;
     mutable std::vector<uint32_t> boxQueries_;
     mutable std::vector<float> boxVertices_;
+    // Occlusion by depth: the depth buffer as read, and its tiles.
+    mutable std::vector<uint32_t> depth_;
+    mutable DepthTiles depthTiles_;
 };
 
 }  // namespace vx

@@ -69,7 +69,8 @@ void Renderer::DrawLevel(const class Level& level, const FrameView& view) {
     if (view.Culling != 0) {
         const double aspect = double(view.Width) / double(view.Height);
         cull.Frustum = FrustumOfView(p, view.Heading, view.Pitch, view.Fov, aspect, kNear, kFar);
-        cull.Occlusion = view.Culling == 1;
+        cull.Occlusion = view.Culling == 1 || view.Culling == 3;
+        cull.OcclusionByDepth = view.Culling == 3;
         cull.Eye = {p.X, p.Y, float(double(p.Z) + 15)};
         cull.NearReach = NearPlaneReach(view.Fov, aspect, kNear);
     }

@@ -25,7 +25,8 @@ struct FrameView {
     int Width = 0, Height = 0;               // the window's drawing area, pixels
     bool Lightmaps = false, Textures = false;
     bool PerMeshTextures = false;  // each mesh with its own surface texture (ENB_MTEX)
-    int32_t Culling = 0;  // ENB_CULL: 1 frustum and occlusion, 2 frustum only, 0 none
+    int32_t Culling = 0;  // ENB_CULL: 1 frustum and occlusion queries, 2 frustum only,
+                          // 3 frustum and occlusion by the depth drawn, 0 none
 };
 
 class Renderer {

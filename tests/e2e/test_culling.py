@@ -1,6 +1,6 @@
 """Culling against the same vertex arrays drawn whole (ENB_CULL 0): the
-frustum alone (ENB_CULL 2) and the frustum with occlusion queries (ENB_CULL
-1). The bundled level and two stress levels are walked by the same script
+frustum alone (ENB_CULL 2), the frustum with occlusion queries (ENB_CULL 1)
+and with occlusion tested against the depth read back (ENB_CULL 3). The bundled level and two stress levels are walked by the same script
 (VX_WALK), which types the screenshot key every few frames; the pictures of
 every run must be the same, pixel for pixel (the frame-rate line aside)."""
 import os
@@ -93,7 +93,7 @@ class CullingPictureTest(unittest.TestCase):
 
     def check_same_walk(self, source, name):
         runs = {}
-        for culling in (0, 2, 1):
+        for culling in (0, 2, 1, 3):
             level = level_copy(source, os.path.join(self.tmp.name, "%s %d" % (name, culling)), culling)
             runs[culling] = walk(level, self.script)
         whole = runs[0][0]
@@ -101,7 +101,7 @@ class CullingPictureTest(unittest.TestCase):
         moved = sum(1 for a, b in zip(whole, whole[1:]) if a[2] != b[2])
         self.assertGreater(moved, len(whole) // 2, "the walk shows different views")
         share = {}
-        for culling in (2, 1):
+        for culling in (2, 1, 3):
             shots, err = runs[culling]
             self.assertEqual(len(shots), len(whole))
             for i, (a, b) in enumerate(zip(whole, shots)):
@@ -110,9 +110,11 @@ class CullingPictureTest(unittest.TestCase):
             found = re.search(r"([0-9.]+)% of chunks drawn", err)
             self.assertIsNotNone(found, err)
             share[culling] = float(found.group(1))
-        # The frustum leaves chunks out; occlusion leaves out more.
+        # The frustum leaves chunks out; occlusion (queries or the depth read
+        # back) leaves out more.
         self.assertLess(share[2], 100.0)
         self.assertLess(share[1], share[2])
+        self.assertLess(share[3], share[2])
 
     def test_bundled_level(self):
         self.check_same_walk(vx.DATA, "bundled")

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "render/ViewCulling.h"
 
@@ -133,6 +134,55 @@ TEST(MortonCode, KeepsNearbyPointsTogether) {
     EXPECT_LT(MortonCode({100, 100, 100}, box), MortonCode({900, 100, 100}, box));
     EXPECT_LT(MortonCode({900, 100, 100}, box), MortonCode({100, 900, 100}, box));
     EXPECT_LT(MortonCode({900, 900, 100}, box), MortonCode({100, 100, 900}, box));
+}
+
+// The depth buffer of a view straight down on a floor: every pixel at the
+// floor's depth, as the driver reads it back (GL_UNSIGNED_INT).
+struct FloorDepth {
+    static constexpr int kWidth = 64, kHeight = 36;
+    std::vector<uint32_t> Depth;
+
+    explicit FloorDepth(double floorZ, double eyeZ = 115) {
+        const double n = 5, f = 10000, d = eyeZ - floorZ;  // the floor's distance below the eye
+        const double ndc = (f + n) / (f - n) - 2 * f * n / ((f - n) * d);
+        Depth.assign(std::size_t(kWidth) * kHeight, uint32_t(std::lround((ndc + 1) / 2 * 4294967295.0)));
+    }
+};
+
+TEST(DepthTiles, HidesOnlyBoxesWhollyBehindWhatWasDrawn) {
+    const View down{{0, 0, 100}, 0, 0, 90, 16.0 / 9};
+    const ViewFrustum view = FrustumOf(down);
+    FloorDepth floor(0);  // the eye at 115 looks down on a floor at 0
+    struct Case {
+        const char* What;
+        double X, Y, Z, Half;
+        bool Hidden;
+    } cases[] = {
+        {"well under the floor", 0, 0, -50, 10, true},
+        {"under the floor, off the centre", 250, -30, -200, 5, true},
+        {"just under the floor, within the margin", 0, 0, -1.05, 1, false},
+        {"through the floor", 0, 0, 0, 5, false},
+        {"above the floor", 0, 0, 50, 5, false},
+        {"cut by the near plane", 0, 0, 110, 10, false},
+        {"behind the eye", 0, 0, 300, 10, false},
+    };
+    DepthTiles tiles;
+    tiles.Build(floor.Depth.data(), FloorDepth::kWidth, FloorDepth::kHeight);
+    for (const Case& c : cases)
+        EXPECT_EQ(tiles.Hides(BoxAround(c.X, c.Y, c.Z, c.Half), view.Clip), c.Hidden) << c.What;
+
+    // A pixel left clear (the far plane's depth) where a box shows keeps it.
+    const double deep[][3] = {{0, 0, -50}, {250, -30, -200}};
+    std::vector<uint32_t> holed = floor.Depth;
+    holed[std::size_t(FloorDepth::kHeight / 2) * FloorDepth::kWidth + FloorDepth::kWidth / 2] = 0xFFFFFFFFu;
+    tiles.Build(holed.data(), FloorDepth::kWidth, FloorDepth::kHeight);
+    EXPECT_FALSE(tiles.Hides(BoxAround(deep[0][0], deep[0][1], deep[0][2], 10), view.Clip));
+    EXPECT_TRUE(tiles.Hides(BoxAround(deep[1][0], deep[1][1], deep[1][2], 5), view.Clip));
+
+    // Nothing read back: nothing hidden.
+    DepthTiles none;
+    none.Build(nullptr, 0, 0);
+    EXPECT_FALSE(none.Hides(BoxAround(0, 0, -50, 10), view.Clip));
 }
 
 }  // namespace
