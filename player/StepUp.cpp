@@ -13,10 +13,41 @@ constexpr double kPi = 3.14159265358979323846;
 
 inline float Rounded(double value) { return static_cast<float>(value); }
 
+// At most this many crossings of one mesh are stepped over looking for its
+// highest (a closed convex solid has two).
+constexpr int kCrossingsPerMesh = 16;
+
 // The highest point where a level mesh crosses the vertical segment at (x, y)
-// from z0 to z1 (either order); false when none does.
-bool HighestCrossing(const std::vector<Mesh>& meshes, float x, float y, float z0, float z1, float& top) {
+// from top down to bottom; false when none does. The segment test reports a
+// mesh's first crossing in triangle order, not its highest: the part above
+// each one found is probed again until none is left.
+bool HighestCrossing(const std::vector<Mesh>& meshes, float x, float y, float top, float bottom,
+                     float& highest) {
     bool found = false;
+    for (const Mesh& mesh : meshes) {
+        if (mesh.TriangleCount <= 0) continue;
+        if (!BoxesOverlap(x, y, top, x, y, bottom, mesh.MaxX, mesh.MaxY, mesh.MaxZ, mesh.MinX, mesh.MinY,
+                          mesh.MinZ))
+            continue;
+        float low = bottom;
+        for (int k = 0; k < kCrossingsPerMesh; ++k) {
+            bool hit = false;
+            Vec3f point;
+            mesh.IntersectSegment(hit, point, x, y, top, x, y, low);
+            // Only a crossing strictly between the ends counts, so each one
+            // found lies above the last.
+            if (!hit || !(point.Z > low)) break;
+            low = point.Z;
+            if (!found || point.Z > highest) highest = point.Z;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Whether any level mesh crosses the vertical segment at (x, y) between z0
+// and z1.
+bool Crossed(const std::vector<Mesh>& meshes, float x, float y, float z0, float z1) {
     for (const Mesh& mesh : meshes) {
         if (mesh.TriangleCount <= 0) continue;
         if (!BoxesOverlap(x, y, z0, x, y, z1, mesh.MaxX, mesh.MaxY, mesh.MaxZ, mesh.MinX, mesh.MinY, mesh.MinZ))
@@ -24,17 +55,9 @@ bool HighestCrossing(const std::vector<Mesh>& meshes, float x, float y, float z0
         bool hit = false;
         Vec3f point;
         mesh.IntersectSegment(hit, point, x, y, z0, x, y, z1);
-        if (hit && (!found || point.Z > top)) {
-            top = point.Z;
-            found = true;
-        }
+        if (hit) return true;
     }
-    return found;
-}
-
-bool Crossed(const std::vector<Mesh>& meshes, float x, float y, float z0, float z1) {
-    float ignored = 0;
-    return HighestCrossing(meshes, x, y, z0, z1, ignored);
+    return false;
 }
 
 // Whether a point lies inside a level mesh (on no front side of its kept
