@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The ball rests about 0.4 deep, so a top of 17 lies 17.4 above its lowest point.
         StepCase{"StepJustUnderTheHeight", {Across(kFace, 400, 0, 17)}, kStepHeight, Outcome::Climbs, 17},
         StepCase{"LowStep", {Across(kFace, 400, 0, 8)}, kStepHeight, Outcome::Climbs, 8},
+        // Starting from rest against the face, pressed into it by the first steps.
+        StepCase{"StepFromStandingAgainstIt", {Across(kFace, 400, 0, 17)}, kStepHeight, Outcome::Climbs, 17, false,
+                 kFace - 9},
         StepCase{"StepJustOverTheHeight", {Across(kFace, 400, 0, 18.5f)}, kStepHeight, Outcome::SameAsOff, 0, true},
         StepCase{"StepWithoutTheSetting", {Across(kFace, 400, 0, 17)}, 0, Outcome::SameAsOff, 0, true},
         StepCase{"Wall", {Across(kFace, 60, 0, 200)}, kStepHeight, Outcome::SameAsOff, 0, true},
