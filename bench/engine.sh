@@ -70,6 +70,9 @@ vx_bench_run() {
     echo "/ENB_ATLS $(( atlas > 0 ? 1 : 0 ))" >> "$run/VXcfg.txt"
     echo "/ENB_VBOS $(( atlas > 1 ? 1 : 0 ))" >> "$run/VXcfg.txt"
     echo "/ENB_CULL 0" >> "$run/VXcfg.txt"
+    # The start view the figures were measured from: straight down.
+    sed -i '/^\/set_vew/d' "$run/VXcfg.txt"
+    echo "/set_vew 0 0" >> "$run/VXcfg.txt"
     xdotool mousemove 640 360 2>/dev/null || true
     # X11 only: where the display cannot be reached SDL would otherwise fall
     # back to an off-screen driver and the program would draw unseen.

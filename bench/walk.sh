@@ -36,6 +36,10 @@ walk_run() {
     cp -r "$level" "$run"
     sed -i '/^\/ENB_ATLS/d; /^\/ENB_VBOS/d; /^\/ENB_CULL/d' "$run/VXcfg.txt"
     printf '/ENB_ATLS 1\n/ENB_VBOS 1\n/ENB_CULL %d\n' "$cull" >> "$run/VXcfg.txt"
+    # The walk starts looking straight down and climbs no steps, as it did
+    # when the figures were measured.
+    sed -i '/^\/set_vew/d; /^\/set_stp/d' "$run/VXcfg.txt"
+    printf '/set_vew 0 0\n/set_stp 0\n' >> "$run/VXcfg.txt"
     for extra in "$@"; do
         sed -i "\\#^${extra%% *}#d" "$run/VXcfg.txt"
         echo "$extra" >> "$run/VXcfg.txt"

@@ -5,10 +5,14 @@
 
 namespace vx {
 
-void LoadKeyBindings(const std::string& fileName, KeyBindings& keyBindings) {
+namespace {
+
+// One scan for the keywords of one table; bindings[i] is keyword i's key.
+void LoadBindings(const std::string& fileName, const std::string_view* keywords, std::size_t count,
+                  uint8_t* bindings) {
     vx::ConfigScanRules rules;
-    rules.Keywords = KeyKeywords.data();
-    rules.KeywordCount = KeyKeywords.size();
+    rules.Keywords = keywords;
+    rules.KeywordCount = count;
     rules.KeywordLength = 8;
     rules.DropSeparator = true;
     rules.SkipMissingFile = true;
@@ -17,8 +21,18 @@ void LoadKeyBindings(const std::string& fileName, KeyBindings& keyBindings) {
         uint8_t key = reader.ReadChar();
         if (key == '#') key = static_cast<uint8_t>(reader.ReadInteger() & 0xFF);
         if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-        keyBindings[index] = key;
+        bindings[index] = key;
     });
+}
+
+}  // namespace
+
+void LoadKeyBindings(const std::string& fileName, KeyBindings& keyBindings) {
+    LoadBindings(fileName, KeyKeywords.data(), KeyKeywords.size(), keyBindings.data());
+}
+
+void LoadMoreKeyBindings(const std::string& fileName, MoreKeyBindings& keyBindings) {
+    LoadBindings(fileName, MoreKeyKeywords.data(), MoreKeyKeywords.size(), keyBindings.data());
 }
 
 }  // namespace vx

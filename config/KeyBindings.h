@@ -54,4 +54,22 @@ inline constexpr std::array<std::string_view, kKeyActionCount> KeyKeywords = {
 // before stay.
 void LoadKeyBindings(const std::string& fileName, KeyBindings& keyBindings);
 
+// Actions bound after the first 17, in a table of their own (the 17 keep
+// their numbers and their table its size): read from the same file by
+// LoadMoreKeyBindings, with the same rules.
+constexpr std::size_t kMoreKeyActionCount = 1;
+
+using MoreKeyBindings = std::array<uint8_t, kMoreKeyActionCount>;  // value-initialise: all 0
+
+enum MoreKeyAction : std::size_t {
+    kKeyRespawn = 0,  // VX_RSPWN, typed: the body back at its start, still, start view
+};
+
+inline constexpr std::array<std::string_view, kMoreKeyActionCount> MoreKeyKeywords = {
+    "VX_RSPWN",
+};
+
+// As LoadKeyBindings, for the actions of MoreKeyKeywords.
+void LoadMoreKeyBindings(const std::string& fileName, MoreKeyBindings& keyBindings);
+
 }  // namespace vx

@@ -273,6 +273,11 @@ inline void RunConfig(const uint8_t* data, std::size_t size) {
     } catch (const vx::VxError&) {
     }
     try {
+        MoreKeyBindings keys{};
+        LoadMoreKeyBindings(path, keys);
+    } catch (const vx::VxError&) {
+    }
+    try {
         VideoSettings video;
         LoadVideoSettings(path, video);
         VXFUZZ_CHECK(video.LightmapTexelSize != 0 && !std::isnan(video.LightmapTexelSize),

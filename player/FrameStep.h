@@ -1,5 +1,6 @@
 #pragma once
 // The per-frame physics step of the player body: movement, jump on contact,
+// climbing onto a low ledge (with StepHeight > 0, player/StepUp.h),
 // integration under gravity, the collision pass over the level's meshes and
 // friction after a contact. Plain code: the program calls it once per drawn
 // frame after the buffer swap, the headless replay once per recorded frame.

@@ -55,6 +55,9 @@ void PlayerBody::ReadSettings(const std::string& fileName) {
     settings.Gravity = Gravity;
     settings.AirSpeed = AirSpeed;
     settings.GroundSpeed = GroundSpeed;
+    settings.StartHeading = StartHeading;
+    settings.StartPitch = StartPitch;
+    settings.StepHeight = StepHeight;
 
     ReadPlayerSettings(fileName, settings);
 
@@ -67,6 +70,9 @@ void PlayerBody::ReadSettings(const std::string& fileName) {
     Gravity = settings.Gravity;
     AirSpeed = settings.AirSpeed;
     GroundSpeed = settings.GroundSpeed;
+    StartHeading = settings.StartHeading;
+    StartPitch = settings.StartPitch;
+    StepHeight = settings.StepHeight;
 }
 
 // R = (Angle + Offset) * pi / 180 in double; each component is

@@ -30,6 +30,12 @@ public:
     Vec3f Velocity;     // displacement per frame
     Vec3f JumpImpulse;  // added to Velocity by Jump
     Vec3f Position;     // world position of the body's centre
+    // Climbing: the highest ledge above the lowest point the frame step lifts
+    // the body onto while it walks on the ground (player/StepUp.h); 0 never.
+    float StepHeight = 0;
+    // The view's angles at the start, kept here for the world to apply
+    // (degrees; world/World.h gives the convention). No effect on the body.
+    float StartHeading = 0, StartPitch = 0;
 
     // LoadFromFile, then Recenter. Throws vx::VxError "<fileName>: the player
     // body has no vertices" for a mesh without vertices (its centroid would be

@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "lighting/LightReach.h"
@@ -29,7 +30,17 @@ unsigned World::KeyPress(uint8_t key) {
     }
     if (key == Bindings[kKeyClose]) commands |= kCloseCommand;
     if (key == Bindings[kKeyScreenshot]) commands |= kScreenshotCommand;
+    if (MoreBindings[kKeyRespawn] != 0 && key == MoreBindings[kKeyRespawn]) Respawn();
     return commands;
+}
+
+void World::Respawn() {
+    Player.Position = StartPosition;
+    Player.Velocity = Vec3f{};
+    std::fill(Player.VertexMarks.begin(), Player.VertexMarks.end(), uint8_t(0));
+    Collided = false;
+    Heading = StartHeading;
+    Pitch = StartPitch;
 }
 
 void World::Step() {
@@ -81,6 +92,7 @@ LevelCounts LoadLevelFile(Level& level, const std::string& sceneFile, Implementa
 
 void LoadConfig(World& w) {
     LoadKeyBindings(kConfigFile, w.Bindings);
+    LoadMoreKeyBindings(kConfigFile, w.MoreBindings);
     LoadVideoSettings(kConfigFile, w.Video);
 }
 
@@ -97,6 +109,11 @@ void LoadLevel(World& w, const Level::InvalidTextureHandler& onInvalidTexture,
 void LoadBody(World& w) {
     w.Player.LoadBody(kBodyFile);  // loads, rejects an empty body, centres
     w.Player.ReadSettings(kConfigFile);
+    w.StartPosition = w.Player.Position;
+    w.StartHeading = w.Player.StartHeading;
+    w.StartPitch = w.Player.StartPitch;
+    w.Heading = w.StartHeading;
+    w.Pitch = w.StartPitch;
 }
 
 void BakeLightmaps(const World& w, const LevelLightmapSink& sink, const ProgressFn& progress) {

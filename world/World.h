@@ -40,6 +40,7 @@ enum class Implementation { Fast, Straightforward };
 struct World {
     Implementation Paths = Implementation::Fast;
     KeyBindings Bindings{};
+    MoreKeyBindings MoreBindings{};  // VX_RSPWN
     VideoSettings Video;
     Level Scene;
     LightList Lights;
@@ -48,8 +49,18 @@ struct World {
     int32_t TrianglesKept = 0;
 
     float Fov = 90;
-    float Heading = 0;  // degrees about world Z; not wrapped
-    float Pitch = 0;    // degrees about the camera X axis; not clamped
+    // The view angles in degrees, turned 0.3 a pixel by the mouse; neither is
+    // wrapped or clamped. Heading turns about world Z: 0 looks (and walks)
+    // along +Y, 90 along +X (the mouse to the right adds). Pitch turns about
+    // the camera's X axis: 0 looks straight down, -90 level, -180 straight
+    // up (the mouse up subtracts). Both start at the body's set_vew (0 0
+    // without it).
+    float Heading = 0;
+    float Pitch = 0;
+    // Where a respawn puts the body and the view: the body's start position
+    // (set_cen, or its centroid) and set_vew, as LoadBody leaves them.
+    Vec3f StartPosition;
+    float StartHeading = 0, StartPitch = 0;
     int32_t FrameInterval = 13;  // ms between drawn frames, at least this + 1
     bool Collided = false;
     std::array<bool, 256> KeyState{};
@@ -59,8 +70,13 @@ struct World {
     void KeyDown(uint16_t key) { KeyState[key & 0xFF] = true; }
     void KeyUp(uint16_t key) { KeyState[key & 0xFF] = false; }
     // A typed character: every matching command in order ("0" toggles the
-    // lightmaps whatever the bindings say). Returns the window commands.
+    // lightmaps whatever the bindings say; the respawn key comes last).
+    // Returns the window commands.
     unsigned KeyPress(uint8_t key);
+    // The body back at StartPosition with zero velocity, no contact marks and
+    // no contact (in the air, as at the start), the view at the start angles.
+    // Gravity, bindings and the other settings stay as they are.
+    void Respawn();
     // The per-frame physics step, with the command of the keys held now.
     void Step();
 };
@@ -101,7 +117,8 @@ LevelCounts LoadLevelFile(Level& level, const std::string& sceneFile, Implementa
 // Startup steps that need no window, in startup order. LoadConfig: key
 // bindings and video settings. LoadLevel: the scene file (LoadLevelFile,
 // with the removal mode of the video settings), the triangle counts, the
-// light list. LoadBody: the player body, centred, with its settings.
+// light list. LoadBody: the player body, centred, with its settings; the
+// start position and view kept for Respawn, the view set to the start angles.
 void LoadConfig(World& w);
 void LoadLevel(World& w, const Level::InvalidTextureHandler& onInvalidTexture,
                const ProgressFn& progress);

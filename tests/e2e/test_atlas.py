@@ -44,9 +44,10 @@ def level_copy(tmp, name, atlas, vertex_arrays=False):
             line = "/set_grv 0 0 0"
         elif line.startswith("/set_cen"):
             line = "/set_cen 256 96 40"
-        elif line.startswith(("/ENB_ATLS", "/ENB_VBOS", "/ENB_CULL")):
+        elif line.startswith(("/ENB_ATLS", "/ENB_VBOS", "/ENB_CULL", "/set_vew")):
             continue
         out.append(line)
+    out.append("/set_vew 0 0")  # the start view the views above turn from
     out.append("/ENB_ATLS %d" % atlas)
     out.append("/ENB_VBOS %d" % (1 if vertex_arrays else 0))
     out.append("/ENB_CULL 0")  # culled against whole: test_culling

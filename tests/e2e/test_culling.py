@@ -42,8 +42,10 @@ def level_copy(source, dest, culling):
 
     def edit(text):
         keep = [l for l in text.splitlines()
-                if not l.startswith(("/ENB_ATLS", "/ENB_VBOS", "/ENB_CULL"))]
-        return "\n".join(keep + ["/ENB_ATLS 1", "/ENB_VBOS 1", "/ENB_CULL %d" % culling]) + "\n"
+                if not l.startswith(("/ENB_ATLS", "/ENB_VBOS", "/ENB_CULL", "/set_vew"))]
+        # The walk turns from a start view straight down ("1 mouse 0 -300": level).
+        return "\n".join(keep + ["/ENB_ATLS 1", "/ENB_VBOS 1", "/ENB_CULL %d" % culling,
+                                 "/set_vew 0 0"]) + "\n"
     vx.edit_config(dest, edit)
     return dest
 

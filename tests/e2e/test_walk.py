@@ -1,7 +1,8 @@
 """Walking the bundled level as the ball, without a window: the scripts in
 tests/replay are played through `vxtool replay`, and the body's printed
 positions must show it resting, walking, being stopped by walls, climbing the
-ramp and the steps, jumping onto the jump box, and never leaving the level."""
+ramp and the steps (by jumping, and walking with the bundled step height),
+jumping onto the jump box, and never leaving the level."""
 import json
 import math
 import os
@@ -22,6 +23,7 @@ FRAMES = {
     "ramp": 380,
     "steps_down": 700,
     "steps_up": 1000,
+    "steps_walk_up": 1000,
     "jump_box": 320,
 }
 
@@ -238,6 +240,29 @@ class WalkTest(unittest.TestCase):
         x, y, z = self.pos(frames, FRAMES["steps_up"])
         self.assertLess(x, 512 - RADIUS, "ends in room B")
         self.assertAtRest(frames, 900, 1000, 64.0, "on room B's floor")
+
+    def test_the_steps_are_walked_up_into_room_b_without_jumping(self):
+        frames = self.frames("steps_walk_up")
+        self.assertAtRest(frames, 660, 679, 0.0, "on room C's floor before turning")
+        climbing = [fr["Position"] for fr in frames[679:]]
+        # Each step is stepped up onto at walking pace: the body passes over
+        # every tread at its height, never falls back below a tread it has
+        # reached, and keeps walking (at least 2 a frame) all the way.
+        for (x0, x1, top) in STEPS:
+            over = [p for p in climbing if x0 + RADIUS < p[0] < x1 - RADIUS]
+            self.assertTrue(over, "walks over the step at %g" % top)
+            for p in over:
+                self.assertTrue(REST_LOW <= p[2] - top <= REST_HIGH + 0.5,
+                                "%.2f above the step at %g" % (p[2] - top, top))
+            passed = [i for i, p in enumerate(climbing) if p[0] < x0]
+            self.assertTrue(all(p[2] - RADIUS > top - FLOOR_REACH for p in climbing[passed[0]:]),
+                            "falls back below the step at %g" % top)
+        xs = [p[0] for p in climbing]
+        top_reached = next(i for i, x in enumerate(xs) if x < 512 - RADIUS)
+        self.assertLess(top_reached, 160, "reaches room B in %d frames (422 units)" % top_reached)
+        for a, b in zip(xs[20:top_reached], xs[21:top_reached + 1]):
+            self.assertGreater(a - b, 2, "slows down on the stairs")
+        self.assertAtRest(frames, 950, 1000, 64.0, "on room B's floor")
 
     def test_a_jump_lands_the_body_on_the_jump_box(self):
         frames = self.frames("jump_box")

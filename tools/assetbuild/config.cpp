@@ -32,6 +32,8 @@ std::string ConfigText(const PlayerTuning& p) {
          "/ST_NPNUL X\n"
          "/ST_TRENI T\n"
          "/SH_HELPK H\n"
+         "Back to the start (position, view, standing still):\n"
+         "/VX_RSPWN R\n"
          "\n"
          "Video: lightmap filters (9729 linear, 9987 linear mipmap linear), world\n"
          "units per lightmap texel, lightmaps and textures on (1) or off (0),\n"
@@ -71,6 +73,12 @@ std::string ConfigText(const PlayerTuning& p) {
     o << "/set_cen " << vec(p.Start) << "\n";
     o << "/set_grv " << vec(p.Gravity) << "\n";
     o << "/set_skr " << Num(p.AirSpeed) << " " << Num(p.GroundSpeed) << "\n";
+    o << "\n"
+         "The view at the start, heading and pitch in degrees (heading 0 looks\n"
+         "north along +Y, 90 east; pitch 0 looks straight down, -90 level), and\n"
+         "the highest ledge the ball steps up onto while walking (0: none).\n";
+    o << "/set_vew " << Num(p.StartHeading) << " " << Num(p.StartPitch) << "\n";
+    o << "/set_stp " << Num(p.StepHeight) << "\n";
     return o.str();
 }
 

@@ -38,6 +38,15 @@ struct PlayerTuning {
     // within the probes' reach (the centre must never pass a wall's plane).
     double AirSpeed = 0.02;    // set_skr, first value
     double GroundSpeed = 0.6;  // set_skr, second value
+    // The first view: north, towards the ramp corridor between room A's
+    // pillars, a little below level (pitch -90 is level), so that the first
+    // frame shows the hall rather than the floor under the ball.
+    double StartHeading = 0;   // set_vew, first value
+    double StartPitch = -80;   // set_vew, second value
+    // Steps up onto ledges up to 18 above the ball's lowest point: the stair
+    // corridor's steps of 16 (the ball rests about 0.4 deep in a floor), the
+    // bench, the plinth and the dais; not the jump box or crates (32 and up).
+    double StepHeight = 18;    // set_stp
 };
 
 // The text of VXcfg.txt: key bindings, video settings, player settings, each

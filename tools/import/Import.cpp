@@ -295,6 +295,10 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         summary.Start = {double(float(summary.Start.X)), double(float(summary.Start.Y)), double(float(summary.Start.Z))};
 
         config = SetConfigLine(config, "set_cen", Num(summary.Start.X) + " " + Num(summary.Start.Y) + " " + Num(summary.Start.Z), "");
+        // The bundled start view and step height fit the bundled level: an
+        // imported one starts looking down, and the ball climbs nothing.
+        config = SetConfigLine(config, "set_vew", "0 0", "set_cen");
+        config = SetConfigLine(config, "set_stp", "0", "set_vew");
         config = SetConfigLine(config, "SET_KSJL", Num(summary.TexelSize), "");
         config = SetConfigLine(config, "ENB_MTEX", "1", "ENB_ATLS");
         config = SetConfigLine(config, "SET_HTRM", std::to_string(summary.HiddenTriangleRemoval), "ENB_MTEX");

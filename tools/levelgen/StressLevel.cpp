@@ -226,6 +226,13 @@ void WriteLevelFolder(const Level& L, const std::string& OutDir, const std::stri
             const std::size_t Key = Line.find(std::string(Off, 9));
             if (Key != std::string::npos) Line = Line.substr(0, Key) + Off;
         }
+        // The bundled start view and climbing fit the bundled level only: a
+        // stress level starts looking down and climbs nothing, as the walks
+        // of the benchmarks expect.
+        for (const char* Off : {"/set_vew 0 0", "/set_stp 0"}) {
+            const std::size_t Key = Line.find(std::string(Off, 8));
+            if (Key != std::string::npos) Line = Line.substr(0, Key) + Off;
+        }
         Edited << Line << '\n';
     }
     if (!Found) Edited << "/set_cen " << Start << '\n';

@@ -18,12 +18,14 @@ int RunConfig(const Args& args) {
     const std::string& file = p.Positional[0];
 
     KeyBindings keys{};
+    MoreKeyBindings moreKeys{};
     VideoSettings video;
     PlayerSettings player;  // Position 0,0,0: there is no body centroid here
     std::string error;
     // Startup order; the first error stops the rest, as it stops startup.
     try {
         LoadKeyBindings(file, keys);
+        LoadMoreKeyBindings(file, moreKeys);
         LoadVideoSettings(file, video);
         ReadPlayerSettings(file, player);
     } catch (const vx::VxError& e) {
@@ -33,6 +35,8 @@ int RunConfig(const Args& args) {
     Json out;
     out["KeyBindings"] = Json::array();
     for (uint8_t k : keys) out["KeyBindings"].push_back(k);
+    out["MoreKeyBindings"] = Json::array();  // VX_RSPWN
+    for (uint8_t k : moreKeys) out["MoreKeyBindings"].push_back(k);
     out["LightmapMagFilter"] = video.LightmapMagFilter;
     out["LightmapMinFilter"] = video.LightmapMinFilter;
     out["LightmapTexelSize"] = FloatJson(video.LightmapTexelSize);
@@ -59,6 +63,8 @@ int RunConfig(const Args& args) {
     out["Gravity"] = Vec3Json(player.Gravity);
     out["AirSpeed"] = FloatJson(player.AirSpeed);
     out["GroundSpeed"] = FloatJson(player.GroundSpeed);
+    out["StartView"] = Json::array({FloatJson(player.StartHeading), FloatJson(player.StartPitch)});
+    out["StepHeight"] = FloatJson(player.StepHeight);
     if (!error.empty()) out["error"] = error;
     PrintJson(out);
 

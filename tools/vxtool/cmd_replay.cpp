@@ -59,6 +59,8 @@ int RunReplay(const Args& args) {
     start["TrianglesKept"] = world.TrianglesKept;
     start["Position"] = Vec3Json(world.Player.Position);
     start["Gravity"] = Vec3Json(world.Player.Gravity);
+    start["Heading"] = FloatJson(world.Heading);
+    start["Pitch"] = FloatJson(world.Pitch);
     PrintJson(start);
 
     std::size_t next = 0;

@@ -327,6 +327,28 @@ TEST(SettingsData, BindsEveryActionWithoutClashes) {
             << filter;
 }
 
+TEST(SettingsData, BindsRespawnToRWithoutClashes) {
+    KeyBindings keys{};
+    LoadKeyBindings(DataPath("VXcfg.txt"), keys);
+    MoreKeyBindings more{};
+    LoadMoreKeyBindings(DataPath("VXcfg.txt"), more);
+    EXPECT_EQ(more[kKeyRespawn], 'R');
+    for (std::size_t a = 0; a < kKeyActionCount; ++a) EXPECT_NE(keys[a], more[kKeyRespawn]) << KeyKeywords[a];
+}
+
+// The first view looks north over room A (heading 0, a little below level:
+// pitch -90 is level); the ball steps up the stair corridor's steps of 16
+// (resting about 0.4 deep in the floor below) but not onto the jump box (32).
+TEST(SettingsData, StartViewLooksAheadAndStepsFitTheStairs) {
+    PlayerSettings p;
+    ReadPlayerSettings(DataPath("VXcfg.txt"), p);
+    EXPECT_EQ(p.StartHeading, 0.0f);
+    EXPECT_GE(p.StartPitch, -100.0f);
+    EXPECT_LE(p.StartPitch, -70.0f);
+    EXPECT_GE(p.StepHeight, 16.5f);
+    EXPECT_LT(p.StepHeight, 32.0f);
+}
+
 TEST_F(LevelData, PlayerSettingsStartTheBodyAboveRoomAFloor) {
     PlayerSettings p;
     ReadPlayerSettings(DataPath("VXcfg.txt"), p);

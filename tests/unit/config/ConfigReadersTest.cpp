@@ -318,6 +318,15 @@ const std::vector<PlayerCase> kPlayerCases = {
      Player([](PlayerSettings& p) { p.Elasticity = 0.5f; }), 106},
     {"BadComponentKeepsEarlierOnes", "/set_cen 7 x 9\n",
      Player([](PlayerSettings& p) { p.Position.X = 7; }), 106},
+    // The start view and the step height: absent they stay 0 (above).
+    {"StartViewAndStepHeight", "/set_vew 90 -80\n/set_stp 18\n",
+     Player([](PlayerSettings& p) { p.StartHeading = 90; p.StartPitch = -80; p.StepHeight = 18; })},
+    {"StartViewAnyFiniteAngles", "/set_vew -725.5 +30 ignored\n/set_stp 0\n",
+     Player([](PlayerSettings& p) { p.StartHeading = -725.5f; p.StartPitch = 30; })},
+    {"StepHeightLargest", "/set_stp 1000000\n", Player([](PlayerSettings& p) { p.StepHeight = 1000000; })},
+    {"StartViewBadPitch", "/set_vew 90 down\n/set_stp 18\n",
+     Player([](PlayerSettings& p) { p.StartHeading = 90; }), 106},
+    {"StepHeightBad", "/set_stp high\n", Player([](PlayerSettings&) {}), 106},
 };
 
 class PlayerSettingCases : public test::TempDirTest, public ::testing::WithParamInterface<PlayerCase> {};
@@ -338,6 +347,9 @@ void ExpectSamePlayer(const PlayerSettings& a, const PlayerSettings& b) {
     ExpectSameVector(a.Gravity, b.Gravity, "Gravity");
     EXPECT_EQ(a.AirSpeed, b.AirSpeed);
     EXPECT_EQ(a.GroundSpeed, b.GroundSpeed);
+    EXPECT_EQ(a.StartHeading, b.StartHeading);
+    EXPECT_EQ(a.StartPitch, b.StartPitch);
+    EXPECT_EQ(a.StepHeight, b.StepHeight);
 }
 
 TEST_P(PlayerSettingCases, Read) {
@@ -363,6 +375,72 @@ TEST_F(PlayerSettingFiles, MissingFileIsFileNotFound) {
         EXPECT_STREQ(e.what(), "File not found");
     }
     ExpectSamePlayer(p, Prefilled());
+}
+
+// Values that read as numbers but lie out of range stop the reader with a
+// message naming the setting (startup shows it in the error box).
+TEST_F(PlayerSettingFiles, OutOfRangeStartViewAndStepHeightAreRefused) {
+    struct Bad {
+        const char* Text;
+        const char* Message;
+    };
+    for (const Bad& c : {
+             Bad{"/set_stp -1\n", "Invalid player setting: set_stp -1 (a step height of 0 to 1000000 world units)"},
+             Bad{"/set_stp 1000001\n",
+                 "Invalid player setting: set_stp 1e+06 (a step height of 0 to 1000000 world units)"},
+             Bad{"/set_stp 1e39\n", "Invalid player setting: set_stp inf (a step height of 0 to 1000000 world units)"},
+             Bad{"/set_vew 1e39 -80\n", "Invalid player setting: set_vew inf -80 (finite angles in degrees: heading, pitch)"},
+             Bad{"/set_vew 0 -1e39\n", "Invalid player setting: set_vew 0 -inf (finite angles in degrees: heading, pitch)"},
+         }) {
+        SCOPED_TRACE(c.Text);
+        PlayerSettings p = Prefilled();
+        try {
+            ReadPlayerSettings(Write("VXcfg.txt", std::string("/set_upr 0.5\n") + c.Text + "/set_ftr 0.5\n"), p);
+            ADD_FAILURE() << "accepted";
+        } catch (const VxError& e) {
+            EXPECT_STREQ(e.what(), c.Message);
+        }
+        EXPECT_EQ(p.Elasticity, 0.5f) << "settings before it are kept";
+        EXPECT_EQ(p.Friction, 0.0f) << "the reader stops at it";
+    }
+}
+
+// --- Added key bindings ------------------------------------------------------------
+
+// VX_RSPWN is read by its own reader, by the same rules as the other keys;
+// each reader passes over the other's keywords.
+TEST_F(KeyBindingFiles, RespawnBindingHasItsOwnTable) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        int Respawn;
+        int Forward;  // what the first table makes of the same file
+        int Error;
+    };
+    for (const Case& c : {
+             Case{"Letter", "/VX_RSPWN r\n", 'R', 0, 0},
+             Case{"Code", "/VX_RSPWN #82\n", 'R', 0, 0},
+             Case{"SharesALine", "/GO_VPRED W/VX_RSPWN R\n", 'R', 'W', 0},
+             Case{"Absent", "/GO_VPRED W\n", 0, 'W', 0},
+             Case{"LastWins", "/VX_RSPWN R\n/VX_RSPWN #27\n", 27, 0, 0},
+             Case{"WrongCase", "/vx_rspwn R\n", 0, 0, 0},
+             Case{"BadCode", "/VX_RSPWN #x\n", 0, 0, 106},
+         }) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write("VXcfg.txt", c.Text);
+        MoreKeyBindings more{};
+        EXPECT_EQ(ErrorOf([&] { LoadMoreKeyBindings(path, more); }), c.Error);
+        EXPECT_EQ(more[kKeyRespawn], c.Respawn);
+        KeyBindings keys{};
+        LoadKeyBindings(path, keys);
+        KeyBindings expected{};
+        expected[kKeyStepForward] = uint8_t(c.Forward);
+        EXPECT_EQ(keys, expected);
+    }
+    MoreKeyBindings more{};
+    more[kKeyRespawn] = 'Q';
+    EXPECT_NO_THROW(LoadMoreKeyBindings(Path("missing.txt"), more));
+    EXPECT_EQ(more[kKeyRespawn], 'Q') << "a missing file changes nothing";
 }
 
 // --- All three on one file ---------------------------------------------------------

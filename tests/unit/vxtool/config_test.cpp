@@ -54,6 +54,33 @@ TEST_F(ConfigCommand, PrintsEverySettingOfAGoodFile) {
     EXPECT_EQ(F(j["GroundSpeed"]), 0.6f);
 }
 
+// The start view, the step height and the respawn key: printed as read, and
+// as the program's usual behaviour when absent.
+TEST_F(ConfigCommand, StartViewStepHeightAndRespawnKey) {
+    struct Case {
+        const char* Text;
+        std::vector<double> View;
+        double Step;
+        int Respawn;
+    };
+    for (const Case& c : {Case{"/set_ftr 0.5\n", {0, 0}, 0, 0},
+                          Case{"/set_vew 30 -80\n/set_stp 18\n/VX_RSPWN r\n", {30, -80}, 18, 'R'}}) {
+        SCOPED_TRACE(c.Text);
+        const ToolResult r = Run({"config", Write("VXcfg.txt", c.Text)});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const Json j = Json::parse(r.Out);
+        EXPECT_EQ(j["StartView"].get<std::vector<double>>(), c.View);
+        EXPECT_EQ(j["StepHeight"], c.Step);
+        EXPECT_EQ(j["MoreKeyBindings"].get<std::vector<int>>(), std::vector<int>{c.Respawn});
+        EXPECT_EQ(j["KeyBindings"].size(), 17u);
+    }
+    const ToolResult bad = Run({"config", Write("VXcfg.txt", "/set_stp -2\n")});
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find("Invalid player setting: set_stp -2 (a step height of 0 to 1000000 world units)."),
+              std::string::npos)
+        << bad.Err;
+}
+
 // Absent, the two newest video settings print the program's usual
 // behaviour: the first mesh's texture for all, every mesh enclosing.
 TEST_F(ConfigCommand, PerMeshTexturesAndRemovalModeDefaults) {

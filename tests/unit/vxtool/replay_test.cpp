@@ -106,6 +106,42 @@ TEST_F(ReplayCommand, ScriptEventsComeBeforeTheFrameAndMouseLookBeforeTheStep) {
     EXPECT_NE(r.Err.find("frame 4: screenshot"), std::string::npos) << r.Err;
 }
 
+// set_vew is the view of the start and of every respawn; VX_RSPWN brings the
+// body that fell out of the level (C held) back to its start, still.
+TEST_F(ReplayCommand, StartViewAndRespawnAfterFallingOut) {
+    Write("level/VXcfg.txt",
+          "/CH_ClPON C\n/VX_RSPWN R\n"
+          "/set_upr 0.9\n/set_ftr 0.8\n/set_ndl 8\n/set_fvt 4\n/set_cen 128 128 10\n"
+          "/set_grv 0 0 0.5\n/set_skr 0.05 0.6\n/set_vew 45 -85\n");
+    Write("script.txt",
+          "20 down C\n"       // through the floor
+          "40 up C\n"
+          "45 mouse 30 -20\n"  // the view turned
+          "60 char r\n");      // back to the start
+    std::vector<Json> lines;
+    const ToolResult r = Replay({"--frames", "90", "--script", Path("script.txt")}, lines);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(lines.size(), 91u);
+    EXPECT_EQ(F(lines[0]["Heading"]), 45.0f);
+    EXPECT_EQ(F(lines[0]["Pitch"]), -85.0f);
+    EXPECT_EQ(F(lines[1]["Heading"]), 45.0f);
+    EXPECT_EQ(F(lines[1]["Pitch"]), -85.0f);
+    bool landed = false;
+    for (int f = 1; f < 20; ++f) landed = landed || lines[f]["Collided"].get<bool>();
+    EXPECT_TRUE(landed) << "on the floor before C";
+    EXPECT_EQ(F(lines[50]["Heading"]), 54.0f);
+    EXPECT_LT(F(lines[59]["Position"][2]), -100.0f) << "fell out of the level";
+    EXPECT_FALSE(lines[59]["Collided"].get<bool>());
+    // Frame 60 starts from the start position at rest: one integration moves
+    // it by the zero velocity, then gravity is taken off.
+    EXPECT_EQ(lines[60]["Position"], Json::array({128.0, 128.0, 10.0}));
+    EXPECT_EQ(lines[60]["Velocity"], Json::array({0.0, 0.0, -0.5}));
+    EXPECT_EQ(F(lines[60]["Heading"]), 45.0f);
+    EXPECT_EQ(F(lines[60]["Pitch"]), -85.0f);
+    // From there on as after startup: the same positions as frames 1 to 19.
+    for (int f = 1; f < 20; ++f) EXPECT_EQ(lines[59 + f]["Position"], lines[f]["Position"]) << "frame " << f;
+}
+
 TEST_F(ReplayCommand, CloseEndsTheReplayAtOnce) {
     Write("script.txt", "2 char ]\n3 char #27\n3 char ]\n");
     std::vector<Json> lines;
