@@ -36,7 +36,7 @@ void App::SaveScreenshot() {
     try {
         if (format == ScreenshotFormat::Png) {
             const std::vector<uint8_t> png = EncodePng(bmp);
-            WriteFileAtomically(name, png.data(), png.size());
+            WriteFileAtomically(MapPath(name), png.data(), png.size());
         } else {
             SaveBitmapFile(bmp, MapPath(name));
         }
