@@ -62,7 +62,9 @@ struct BoxKeyboardFocus::Impl {
     std::atomic<bool> focused{false};
     std::thread watcher;
 
-    // Runs on the watcher thread, which alone uses dpy until it is joined.
+    // Runs on the watcher thread, which alone uses dpy until it is joined
+    // (a connection of its own: Xlib 1.8 and later lock every connection,
+    // and this one is never shared with SDL's).
     void Watch(const std::string& caption) {
         while (!stop.load()) {
             for (::Window w : TopLevelWindows(dpy)) {

@@ -50,8 +50,11 @@ void Level::ReadScene(vx::TextReader& reader, const std::string& fileName,
     TextureNames.assign(TextureCount, std::string());
     const std::string folder = DirectoryPart(fileName);
     std::size_t textureBytes = 0;
+    // Each name takes one line (ReadLn goes past its line end): name i
+    // stands on line firstNameLine + i, counted once here for the messages.
+    const long long firstNameLine = reader.Line();
     for (std::size_t i = 0; i < TextureCount; ++i) {
-        const long long nameLine = reader.Line();
+        const long long nameLine = firstNameLine + static_cast<long long>(i);
         TextureNames[i] = reader.ReadString(100);
         reader.ReadLn();
         struct stat st {};
