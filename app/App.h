@@ -16,6 +16,11 @@
 namespace vx {
 
 class Window;
+class VxError;
+
+// What stderr says about a startup error besides its box text: where the
+// fault is, and for a file that is missing, how the program finds its files.
+std::string StartupErrorDetail(const VxError& error);
 
 class App {
 public:

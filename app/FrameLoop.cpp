@@ -20,7 +20,7 @@ void App::OnChar(uint8_t key) {
         try {
             SaveScreenshot();
         } catch (const VxError& e) {
-            ShowErrorMessage(e.what());  // the program goes on
+            ShowErrorMessage(e.what(), e.detail());  // the program goes on
         }
     }
 }
@@ -149,7 +149,7 @@ int App::Run() {
             return 1;
         }
     } catch (const VxError& e) {
-        ShowErrorMessage(e.what());
+        ShowErrorMessage(e.what(), StartupErrorDetail(e));
         if (contextReady_) DestroyWindowState();
         return 1;
     }

@@ -7,9 +7,12 @@
 #include "app/App.h"
 #include "app/StartupProgress.h"
 #include "config/VideoSettings.h"
+#include "image/Bmp24.h"
 #include "lighting/LightmapLimits.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
+#include "platform/base/error.h"
+#include "platform/base/files.h"
 
 namespace vx {
 
@@ -18,10 +21,28 @@ namespace {
 constexpr const char* kCaption = "VX eNgine by Quillmar";
 
 // A surface texture that is not an uncompressed 24-bit BMP: the box, and the
-// level is drawn without it.
-void ShowInvalidBitmap(const std::string&) { ShowPlainMessage("Invalid Bitmap", "Error"); }
+// level is drawn without it. Stderr also names the file and says why.
+void ShowInvalidBitmap(const std::string& path) {
+    std::string why;
+    try {
+        why = LoadBMP24(path).Problem;  // stops at the header of such a file
+    } catch (const VxError&) {
+    }
+    ShowPlainMessage("Invalid Bitmap", "Error",
+                     MapPath(path) + ": not an uncompressed 24-bit BMP" +
+                         (why.empty() ? "" : ": " + why) +
+                         " (the level is drawn without this texture)");
+}
 
 }  // namespace
+
+std::string StartupErrorDetail(const VxError& error) {
+    std::string detail = error.detail();
+    if (error.context().MissingFile)
+        detail += ". vxengine reads the level from its working directory: start it in the "
+                  "level's folder (data/ for the bundled level), or use ./run";
+    return detail;
+}
 
 App::App(Window& window) : window_(window), gl_(RealGlApi()), renderer_(gl_) {}
 

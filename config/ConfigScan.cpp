@@ -1,6 +1,7 @@
 #include "config/ConfigScan.h"
 
 #include "config/TextReader.h"
+#include "platform/base/error.h"
 #include "platform/base/files.h"
 
 namespace vx {
@@ -17,7 +18,13 @@ void ScanConfigFile(const std::string& fileName, const ConfigScanRules& rules,
         if (rules.DropSeparator) reader.ReadChar();
         for (std::size_t i = 0; i < rules.KeywordCount; ++i) {
             if (keyword != rules.Keywords[i]) continue;
-            readValues(i, reader);
+            try {
+                readValues(i, reader);
+            } catch (VxError& e) {
+                // The setting whose value did not read.
+                if (e.context().Setting.empty()) e.context().Setting = "/" + keyword;
+                throw;
+            }
             if (rules.SkipLineAfterValues) reader.ReadLn();
             break;
         }

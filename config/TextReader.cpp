@@ -1,5 +1,6 @@
 #include "config/TextReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -233,8 +234,9 @@ TextReader::TextReader(const std::string& fileName) : fileName_(fileName) {
         const long size = std::ftell(f.get());
         if (size > 0 && static_cast<unsigned long>(size) > kMaxArrayBytes)
             throw VxError("Out of memory: " + fileName + " is " + std::to_string(size) +
-                          " bytes long, more than the " + std::to_string(kMaxArrayBytes >> 20) +
-                          " MiB a text file may have");
+                              " bytes long, more than the " +
+                              std::to_string(kMaxArrayBytes >> 20) + " MiB a text file may have",
+                          0, ErrorContext{MapPath(fileName), 0, "", "", false});
         std::rewind(f.get());
         if (size > 0) {
             char* data = text_.Allocate(static_cast<std::size_t>(size));
@@ -248,7 +250,8 @@ TextReader::TextReader(const std::string& fileName) : fileName_(fileName) {
         text_.Append(buf, n);
         if (n < sizeof buf) break;
     }
-    if (std::ferror(f.get())) ThrowIoError(kReadFault);
+    if (std::ferror(f.get()))
+        ThrowIoError(kReadFault, ErrorContext{MapPath(fileName), 0, "", "the read failed", false});
     CutAtCtrlZ();
 }
 
@@ -258,6 +261,47 @@ TextReader TextReader::FromString(const std::string& text, const std::string& fi
     std::memcpy(r.text_.Allocate(text.size()), text.data(), text.size());
     r.CutAtCtrlZ();
     return r;
+}
+
+long long TextReader::LineAt(std::size_t pos) const {
+    if (closed_) return 0;
+    const char* const text = text_.data();
+    const std::size_t end = std::min(pos, text_.size());
+    long long line = 1;
+    for (const char* p = text; (p = static_cast<const char*>(
+                                    std::memchr(p, '\n', static_cast<std::size_t>(text + end - p))));
+         ++p)
+        ++line;
+    return line;
+}
+
+long long TextReader::Line() const { return LineAt(pos_); }
+
+void TextReader::AddPlace(VxError& error) const {
+    ErrorContext& c = error.context();
+    if (!c.File.empty()) return;
+    c.File = MapPath(fileName_);
+    c.Line = LineAt(pos_);
+}
+
+void TextReader::ThrowWithToken(VxError& error, std::string_view token, const char* expected) const {
+    ErrorContext& c = error.context();
+    c.File = MapPath(fileName_);
+    // The token ends at the position.
+    c.Line = LineAt(pos_ - token.size());
+    std::string shown;
+    for (char ch : token) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u >= 32 && u < 127 && ch != '"' && ch != '\\') {
+            shown += ch;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            shown += hex;
+        }
+    }
+    c.Note = std::string("expected ") + expected + ", found \"" + shown + "\"";
+    throw error;
 }
 
 void TextReader::CheckOpen() const {
@@ -300,13 +344,21 @@ int32_t TextReader::ReadInteger() {
 
     const std::string_view tok = ReadToken(kIntegerTokenMax);
     if (tok.empty()) return 0;
-    return static_cast<int32_t>(ConvertInteger(tok, std::numeric_limits<int32_t>::max()));
+    try {
+        return static_cast<int32_t>(ConvertInteger(tok, std::numeric_limits<int32_t>::max()));
+    } catch (VxError& e) {
+        ThrowWithToken(e, tok, "a whole number");
+    }
 }
 
 int64_t TextReader::ReadInteger64() {
     const std::string_view tok = ReadToken(kIntegerTokenMax);
     if (tok.empty()) return 0;
-    return ConvertInteger(tok, std::numeric_limits<int64_t>::max());
+    try {
+        return ConvertInteger(tok, std::numeric_limits<int64_t>::max());
+    } catch (VxError& e) {
+        ThrowWithToken(e, tok, "a whole number");
+    }
 }
 
 double TextReader::ReadReal() {
@@ -342,7 +394,11 @@ double TextReader::ReadReal() {
 
     const std::string_view tok = ReadToken(kRealTokenMax);
     if (tok.empty()) return 0.0;
-    return ConvertReal(tok);
+    try {
+        return ConvertReal(tok);
+    } catch (VxError& e) {
+        ThrowWithToken(e, tok, "a number");
+    }
 }
 
 uint8_t TextReader::ReadChar() {

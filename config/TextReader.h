@@ -9,7 +9,9 @@
 // longer token stays for the next read) and leave the blank behind it unread.
 // At the end of the file numeric reads give 0 and no error.
 // Errors are thrown as vx::VxError with the I/O code: 2 for a missing file,
-// 106 "Invalid numeric input" for a token that does not convert.
+// 106 "Invalid numeric input" for a token that does not convert. The error's
+// context names the file, and for a token that does not convert its line and
+// the token itself.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,6 +43,11 @@ public:
     void Close();  // frees the text; any later operation is I/O error 103
 
     const std::string& FileName() const { return fileName_; }
+    // Line (from 1) of the position: the line the next read starts on.
+    long long Line() const;
+    // Adds the file and the line of the position to an error's context,
+    // where a reader nearer the fault has not set them.
+    void AddPlace(class VxError& error) const;
 
 private:
     TextReader() = default;
@@ -50,6 +57,11 @@ private:
     // only at the end of the file.
     // The token points into the text: valid until the next Close.
     std::string_view ReadToken(std::size_t maxLength);
+    // Line (from 1) of byte offset pos of the text.
+    long long LineAt(std::size_t pos) const;
+    // Gives a conversion's error the file, the token's line and the token.
+    [[noreturn]] void ThrowWithToken(class VxError& error, std::string_view token,
+                                     const char* expected) const;
     // The current line up to maxLength stored characters, line end unread.
     std::string ReadLine(std::size_t maxLength);
 

@@ -12,7 +12,8 @@ namespace {
 // Indices into VideoKeywords.
 enum : std::size_t {
     kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls,
-    kEnbMtex, kSetHtrm, kEnbShdw, kSetSmpl, kSetLrad, kEnbAocc, kEnbVbos, kEnbCull
+    kEnbMtex, kSetHtrm, kEnbShdw, kSetSmpl, kSetLrad, kEnbAocc, kEnbVbos, kEnbCull,
+    kEnbPngs
 };
 
 bool ReadFlag(vx::TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
@@ -62,6 +63,7 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
             case kEnbAocc: settings.Lighting.AmbientOcclusion = ReadFlag(reader); break;
             case kEnbVbos: settings.VertexArrays = ReadFlag(reader); break;
             case kEnbCull: settings.Culling = ReadCullingMode(reader); break;
+            case kEnbPngs: settings.PngScreenshots = ReadFlag(reader); break;
         }
     });
     if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))

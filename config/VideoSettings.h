@@ -44,13 +44,17 @@ struct VideoSettings {
     // (lighting/LightingSettings.h). Read as given; CheckLightingSettings
     // (lighting/LightmapLimits.h) refuses values out of range before a bake.
     LightingSettings Lighting;
+    // ENB_PNGS: screenshots saved as PNG files ("ScrShts\scrshtN.png")
+    // instead of BMP files.
+    bool PngScreenshots = false;
 };
 
 // Keywords in the order they are compared.
-inline constexpr std::array<std::string_view, 17> VideoKeywords = {
+inline constexpr std::array<std::string_view, 18> VideoKeywords = {
     "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP", "ENB_TXMP", "SET_MAGF",
     "SET_MINF", "SET_DEVM", "ENB_ATLS", "ENB_MTEX", "SET_HTRM", "ENB_SHDW",
     "SET_SMPL", "SET_LRAD", "ENB_AOCC", "ENB_VBOS", "ENB_CULL",
+    "ENB_PNGS",
 };
 
 // Sets the settings whose keywords are found; others keep their value. The

@@ -55,8 +55,22 @@ Bmp24 LoadBMP24(const std::string& fileName) {
 
     // Anything but an uncompressed 24-bit picture would be decoded as garbage;
     // it takes the same way as a file that is not a BMP at all.
-    if (signature != kSignatureBM || bitCount != 24 || compression != 0 || infoSize < 40)
+    if (signature != kSignatureBM) {
+        bmp.Problem = "it is not a BMP file (it does not begin with \"BM\")";
         return bmp;
+    }
+    if (infoSize < 40) {
+        bmp.Problem = "it has an old " + std::to_string(infoSize) + "-byte header";
+        return bmp;
+    }
+    if (bitCount != 24) {
+        bmp.Problem = "it has " + std::to_string(bitCount) + " bits a pixel";
+        return bmp;
+    }
+    if (compression != 0) {
+        bmp.Problem = "it is compressed (method " + std::to_string(compression) + ")";
+        return bmp;
+    }
 
     // A negative height marks rows stored top-down.
     const bool topDown = height < 0;

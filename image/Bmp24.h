@@ -13,6 +13,8 @@ namespace vx {
 // picture's bottom row (texture t = 0 at the bottom, picture upright).
 struct Bmp24 {
     bool Valid = false;  // false: not a BMP, or not uncompressed 24-bit
+    // Why a file read is not Valid ("it has 8 bits a pixel"); empty when Valid.
+    std::string Problem;
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<uint8_t> Data;

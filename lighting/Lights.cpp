@@ -1,27 +1,41 @@
 #include "lighting/Lights.h"
 
 #include "config/TextReader.h"
+#include "platform/base/error.h"
 
 namespace vx {
 
-void LightList::LoadFromFile(const std::string& fileName) {
-    vx::TextReader reader(fileName);
+namespace {
+
+void ReadLights(LightList& list, vx::TextReader& reader) {
     // Only the low 16 bits of the count are kept: 65537 lights read as 1,
     // -1 as 65535.
-    Count = static_cast<uint16_t>(static_cast<uint32_t>(reader.ReadInteger()));
+    list.Count = static_cast<uint16_t>(static_cast<uint32_t>(reader.ReadInteger()));
     reader.ReadLn();
-    Positions.assign(Count, Vec3f{});
-    Params.assign(Count, LightParams{});
+    list.Positions.assign(list.Count, Vec3f{});
+    list.Params.assign(list.Count, LightParams{});
     // Past the end of the file every value reads as 0: missing lights sit at
     // the origin with no intensity and add nothing.
-    for (std::size_t i = 0; i < Count; ++i) {
-        Vec3f& p = Positions[i];
+    for (std::size_t i = 0; i < list.Count; ++i) {
+        Vec3f& p = list.Positions[i];
         p.X = static_cast<float>(reader.ReadReal());
         p.Y = static_cast<float>(reader.ReadReal());
         p.Z = static_cast<float>(reader.ReadReal());
-        Params[i].Intensity = static_cast<float>(reader.ReadReal());
-        Params[i].Falloff = static_cast<float>(reader.ReadReal());
+        list.Params[i].Intensity = static_cast<float>(reader.ReadReal());
+        list.Params[i].Falloff = static_cast<float>(reader.ReadReal());
         reader.ReadLn();
+    }
+}
+
+}  // namespace
+
+void LightList::LoadFromFile(const std::string& fileName) {
+    vx::TextReader reader(fileName);
+    try {
+        ReadLights(*this, reader);
+    } catch (vx::VxError& e) {
+        reader.AddPlace(e);  // where in the list the read stopped
+        throw;
     }
     reader.Close();
 }

@@ -55,7 +55,13 @@ Bitmap LoadBitmapFile(const std::string& fileName) {
     // Only a regular file: a FIFO or a device would block or never end.
     struct stat st {};
     const std::string path = MapPath(fileName);
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw VxError(failure);
+    if (::stat(path.c_str(), &st) != 0) throw VxError(failure, 0, MissingFileContext(fileName));
+    ErrorContext context;
+    context.File = path;
+    if (!S_ISREG(st.st_mode)) {
+        context.Note = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+        throw VxError(failure, 0, context);
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) throw VxError(failure);
     int64_t w = 0, h = 0;
@@ -75,7 +81,10 @@ Bitmap LoadBitmapFile(const std::string& fileName) {
         throw VxError(failure);
     }
     SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
-    if (!loaded) throw VxError(failure);
+    if (!loaded) {
+        context.Note = std::string("not a BMP picture that can be read (") + SDL_GetError() + ")";
+        throw VxError(failure, 0, context);
+    }
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
     SDL_FreeSurface(loaded);
     if (!rgb) throw VxError(failure);
@@ -99,6 +108,8 @@ Bitmap LoadBitmapFile(const std::string& fileName) {
 void SaveBitmapFile(const Bitmap& bmp, const std::string& fileName) {
     const std::string failure = "Cannot create file " + fileName;
     const std::string path = MapPath(fileName);
+    ErrorContext context;
+    context.File = path;
     if (bmp.Width < 0 || bmp.Height < 0 ||
         bmp.Pixels.size() < std::size_t(bmp.Width) * std::size_t(bmp.Height) * 3)
         throw VxError(failure);
@@ -114,7 +125,8 @@ void SaveBitmapFile(const Bitmap& bmp, const std::string& fileName) {
     if (rc != 0) {
         // A write that failed half-way must not leave a broken file behind.
         if (!existed) std::remove(path.c_str());
-        throw VxError(failure);
+        context.Note = SDL_GetError();
+        throw VxError(failure, 0, context);
     }
 }
 

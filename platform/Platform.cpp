@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/BoxFocus.h"
 #include "platform/base/error.h"
 
 namespace vx {
@@ -13,14 +14,45 @@ namespace {
 bool g_boxes = false;
 const char* const kProgramName = "VX eNgine by Quillmar";
 
+// Keys pressed and characters typed while a box was open reach the program's
+// window only once the box is gone: they were meant for the box. Key
+// releases stay, so a key held before the box is not held for ever.
+void DropKeysTypedDuringBox() {
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_KEYDOWN);
+    SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
+}
+
 // The text is already on stderr; a box the window system cannot show (an X
 // server without core fonts, for one) is reported there too, not passed over.
 void ShowBox(uint32_t flags, const char* caption, const std::string& text) {
     if (!g_boxes) return;
-    if (SDL_ShowSimpleMessageBox(flags, caption, text.c_str(), nullptr) != 0) {
+    SDL_MessageBoxButtonData ok{};
+    ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    ok.buttonid = 0;
+    ok.text = "OK";
+    SDL_MessageBoxData box{};
+    box.flags = flags;
+    box.window = nullptr;
+    box.title = caption;
+    box.message = text.c_str();
+    box.numbuttons = 1;
+    box.buttons = &ok;
+    int pressed = -1;
+    int rc = 0;
+    {
+        BoxKeyboardFocus focus(caption);
+        rc = SDL_ShowMessageBox(&box, &pressed);
+    }
+    if (rc != 0) {
         std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
         std::fflush(stderr);
     }
+    DropKeysTypedDuringBox();
+}
+
+void PrintDetail(const std::string& detail) {
+    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
 }
 
 }  // namespace
@@ -36,13 +68,16 @@ uint32_t TickCount() {
 
 void EnableMessageBoxes(bool enabled) { g_boxes = enabled; }
 
-void ShowPlainMessage(const std::string& text, const std::string& caption) {
+void ShowPlainMessage(const std::string& text, const std::string& caption,
+                      const std::string& detail) {
+    PrintDetail(detail);
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
     ShowBox(0, caption.c_str(), text);
 }
 
-void ShowErrorMessage(const std::string& message) {
+void ShowErrorMessage(const std::string& message, const std::string& detail) {
+    PrintDetail(detail);
     std::string text = BoxText(message);
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);

@@ -30,6 +30,17 @@ void Level::LoadFromFile(const std::string& fileName,
     // CRs aside). An empty file has one empty line. Pass 2 reads the content
     // from the same text.
     vx::TextReader reader(fileName);
+    try {
+        ReadScene(reader, fileName, onInvalidTexture);
+    } catch (vx::VxError& e) {
+        reader.AddPlace(e);  // where in the scene file the load stopped
+        throw;
+    }
+    reader.Close();
+}
+
+void Level::ReadScene(vx::TextReader& reader, const std::string& fileName,
+                      const InvalidTextureHandler& onInvalidTexture) {
     MeshCount = static_cast<uint16_t>(reader.CountLines("{"));
 
     TextureCount = static_cast<uint16_t>(static_cast<uint32_t>(reader.ReadInteger()));
@@ -39,7 +50,11 @@ void Level::LoadFromFile(const std::string& fileName,
     TextureNames.assign(TextureCount, std::string());
     const std::string folder = DirectoryPart(fileName);
     std::size_t textureBytes = 0;
+    // Each name takes one line (ReadLn goes past its line end): name i
+    // stands on line firstNameLine + i, counted once here for the messages.
+    const long long firstNameLine = reader.Line();
     for (std::size_t i = 0; i < TextureCount; ++i) {
+        const long long nameLine = firstNameLine + static_cast<long long>(i);
         TextureNames[i] = reader.ReadString(100);
         reader.ReadLn();
         struct stat st {};
@@ -53,7 +68,23 @@ void Level::LoadFromFile(const std::string& fileName,
                                   " MiB they may take together (at " + TextureNames[i] + ")");
         }
         if (!DecodeTextures) continue;
-        TextureImages[i] = LoadBMP24(folder + TextureNames[i]);
+        try {
+            TextureImages[i] = LoadBMP24(folder + TextureNames[i]);
+        } catch (vx::VxError& e) {
+            // The texture's own fault, and where the scene names it.
+            vx::ErrorContext& c = e.context();
+            const std::string namedAt = "line " + std::to_string(nameLine) + " of " +
+                                        vx::MapPath(fileName);
+            if (c.File.empty()) {
+                c.File = vx::MapPath(fileName);
+                c.Line = nameLine;
+                c.Note = "the texture " + path + " named on this line";
+            } else {
+                c.Note += (c.Note.empty() ? "" : "; ") + std::string("the texture named on ") +
+                          namedAt;
+            }
+            throw;
+        }
         if (!TextureImages[i].Valid && onInvalidTexture) onInvalidTexture(folder + TextureNames[i]);
     }
 
@@ -66,7 +97,6 @@ void Level::LoadFromFile(const std::string& fileName,
         Meshes[i] = Mesh{};
         Meshes[i].ReadFromText(reader, budget);
     }
-    reader.Close();
 }
 
 void Level::FreeMeshes() {

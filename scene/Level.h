@@ -21,6 +21,8 @@
 
 namespace vx {
 
+class TextReader;
+
 class Level {
 public:
     uint16_t MeshCount = 0;     // lines "{" in the scene file (wraps at 65536)
@@ -73,6 +75,11 @@ public:
     // Every mesh's texture coordinates times factor (startup: 1/64, so that
     // 64 world units are one texture width).
     void ScaleTexCoords(float factor);
+
+private:
+    // LoadFromFile's reading, on the open scene file.
+    void ReadScene(TextReader& reader, const std::string& fileName,
+                   const InvalidTextureHandler& onInvalidTexture);
 };
 
 }  // namespace vx

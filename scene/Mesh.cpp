@@ -202,7 +202,12 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
 
 void Mesh::LoadFromFile(const std::string& fileName) {
     vx::TextReader reader(fileName);
-    ReadFromText(reader);
+    try {
+        ReadFromText(reader);
+    } catch (vx::VxError& e) {
+        reader.AddPlace(e);
+        throw;
+    }
     reader.Close();
 }
 

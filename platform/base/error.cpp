@@ -2,6 +2,20 @@
 
 namespace vx {
 
+std::string DetailText(const ErrorContext& c) {
+    std::string out = c.File;
+    auto part = [&out](const std::string& text) {
+        if (!out.empty()) out += ", ";
+        out += text;
+    };
+    if (c.Line > 0) part("line " + std::to_string(c.Line));
+    if (!c.Setting.empty()) part(c.Setting);
+    if (!c.Note.empty()) out += out.empty() ? c.Note : ": " + c.Note;
+    return out;
+}
+
+std::string VxError::detail() const { return DetailText(context_); }
+
 std::string IoErrorText(int code) {
     switch (code) {
         case 2: return "File not found";
@@ -16,6 +30,9 @@ std::string IoErrorText(int code) {
 }
 
 void ThrowIoError(int code) { throw VxError(IoErrorText(code), code); }
+void ThrowIoError(int code, ErrorContext context) {
+    throw VxError(IoErrorText(code), code, std::move(context));
+}
 void ThrowRangeCheck() { throw VxError("Range check error", 201); }
 void ThrowOutOfMemory() { throw VxError("Out of memory", 203); }
 

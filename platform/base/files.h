@@ -13,11 +13,27 @@ std::string MapPath(const std::string& name);
 // True only for an existing regular file (after MapPath).
 bool FileExists(const std::string& name);
 
+// The process's working directory ("?" when it cannot be told).
+std::string WorkingDirectory();
+
+// The context of a file that does not exist: its name as the file system
+// sees it and, for a relative name, the folder it was looked for in.
+struct ErrorContext;
+ErrorContext MissingFileContext(const std::string& name);
+
 // Opens a file for reading and maps errno to the I/O error codes
 // (2 missing, 5 access denied, 4 too many open files, 3 otherwise). Anything
 // but a regular file (a folder, a FIFO, a device) is 5 as well.
-// Returns a FILE* the caller closes.
+// The error names the file and why (ErrorContext). Returns a FILE* the
+// caller closes.
 std::FILE* OpenForReading(const std::string& name);
+
+// Writes bytes as the file name (after MapPath), whole or not at all: into a
+// new temporary file in the same folder, which then takes the name (an
+// existing file of that name is replaced at once). On failure nothing is
+// left behind and a VxError "Cannot create file <name>" is thrown, its
+// context saying why.
+void WriteFileAtomically(const std::string& name, const void* bytes, std::size_t size);
 
 // Largest number of array elements a file count may ask for before the
 // reader refuses it with "Out of memory" (nothing is allocated first).

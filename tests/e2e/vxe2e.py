@@ -235,3 +235,59 @@ def read_bmp(path):
         rgb[2::3] = row[0::step]
         rows.append(bytes(rgb))
     return width, abs(height), rows
+
+
+def read_png(path):
+    """(width, height, rows) of an 8-bit RGB or RGBA PNG without interlace,
+    rows top first, each a bytes object of R G B triples (read with zlib,
+    every row filter undone)."""
+    import zlib
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(path + " is not a PNG file")
+    at, idat, header = 8, b"", None
+    while at < len(raw):
+        length, kind = struct.unpack_from(">I4s", raw, at)
+        body = raw[at + 8: at + 8 + length]
+        if zlib.crc32(kind + body) != struct.unpack_from(">I", raw, at + 8 + length)[0]:
+            raise ValueError(path + ": bad CRC in chunk " + kind.decode("latin-1"))
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError(path + ": only 8-bit RGB or RGBA without interlace is read here")
+    step = 3 if colour == 2 else 4
+    stride = width * step
+    data = zlib.decompress(idat)
+    rows, prev = [], bytearray(stride)
+    for r in range(height):
+        kind = data[r * (stride + 1)]
+        line = bytearray(data[r * (stride + 1) + 1: (r + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b = prev[i]
+            c = prev[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 0xFF
+        prev = line
+        rgb = bytearray(width * 3)
+        rgb[0::3] = line[0::step]
+        rgb[1::3] = line[1::step]
+        rgb[2::3] = line[2::step]
+        rows.append(bytes(rgb))
+    return width, height, rows

@@ -21,7 +21,7 @@ int RunConfig(const Args& args) {
     MoreKeyBindings moreKeys{};
     VideoSettings video;
     PlayerSettings player;  // Position 0,0,0: there is no body centroid here
-    std::string error;
+    std::string error, detail;
     // Startup order; the first error stops the rest, as it stops startup.
     try {
         LoadKeyBindings(file, keys);
@@ -30,6 +30,7 @@ int RunConfig(const Args& args) {
         ReadPlayerSettings(file, player);
     } catch (const vx::VxError& e) {
         error = vx::BoxText(e.what());
+        detail = e.detail();
     }
 
     Json out;
@@ -54,6 +55,7 @@ int RunConfig(const Args& args) {
     out["AmbientOcclusion"] = video.Lighting.AmbientOcclusion;
     out["VertexArrays"] = video.VertexArrays;
     out["Culling"] = video.Culling;
+    out["PngScreenshots"] = video.PngScreenshots;
     out["Elasticity"] = FloatJson(player.Elasticity);
     out["Friction"] = FloatJson(player.Friction);
     out["ProbeDepth"] = FloatJson(player.ProbeDepth);
@@ -69,6 +71,7 @@ int RunConfig(const Args& args) {
     PrintJson(out);
 
     if (error.empty()) return 0;
+    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());  // where, on the line before
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
 }

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vxtool %s: %s; usage: %s\n", c.Name, e.what(), c.Usage);
             return 2;
         } catch (const vx::VxError& e) {
-            vx::ShowErrorMessage(e.what());
+            vx::ShowErrorMessage(e.what(), e.detail());
         } catch (const std::bad_alloc&) {
             vx::ShowErrorMessage("Out of memory");
         } catch (const std::exception& e) {

@@ -220,6 +220,10 @@ const std::vector<VideoCase> kVideoCases = {
     {"CullingByDepth", "/ENB_CULL 3\n", Video([](VideoSettings& v) { v.Culling = 3; })},
     {"Culling4IsOff", "/ENB_CULL 4\n", Video([](VideoSettings&) {})},
     {"Culling257IsAll", "/ENB_CULL 257\n", Video([](VideoSettings& v) { v.Culling = 1; })},
+    {"PngScreenshots", "/ENB_PNGS 1\n", Video([](VideoSettings& v) { v.PngScreenshots = true; })},
+    {"PngScreenshots0IsBmp", "/ENB_PNGS 0\n", Video([](VideoSettings&) {})},
+    {"PngScreenshots257IsOn", "/ENB_PNGS 257\n",
+     Video([](VideoSettings& v) { v.PngScreenshots = true; })},
     {"SamplesRealStops", "/SET_SMPL 1.5\n",
      Video([](VideoSettings& v) { v.LightmapTexelSize = 0; }), 106},
 };
@@ -244,6 +248,7 @@ void ExpectSameVideo(const VideoSettings& a, const VideoSettings& b) {
     EXPECT_EQ(a.Lighting.AmbientOcclusion, b.Lighting.AmbientOcclusion);
     EXPECT_EQ(a.VertexArrays, b.VertexArrays);
     EXPECT_EQ(a.Culling, b.Culling);
+    EXPECT_EQ(a.PngScreenshots, b.PngScreenshots);
 }
 
 TEST_P(VideoSettingCases, Load) {

@@ -63,7 +63,8 @@ TEST_F(LightmapCommand, BadArguments) {
     missing.insert(missing.end(), kExampleCorners.begin(), kExampleCorners.end());
     const ToolResult r = Run(missing);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "File not found.\n");
+    // The box text last, the file before it.
+    EXPECT_EQ(r.Err, Path("none.txt") + ": no such file\nFile not found.\n");
 }
 
 }  // namespace

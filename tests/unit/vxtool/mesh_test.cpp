@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MeshCommand, MissingFileIsFileNotFound) {
     const ToolResult r = Run({"mesh", Path("none.gms")});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "File not found.\n");
+    EXPECT_EQ(r.Err, Path("none.gms") + ": no such file\nFile not found.\n");
 }
 
 }  // namespace

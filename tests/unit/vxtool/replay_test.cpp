@@ -197,7 +197,8 @@ TEST_F(ReplayCommand, MissingScriptOrLevelIsAnError) {
     r = Replay({}, lines);
     EXPECT_EQ(r.Status, 1);
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(r.Err, "File not found.\n");
+    EXPECT_EQ(r.Err, "gms files/VXktm1.gms: no such file in the working directory " +
+                         fs::canonical(Path("level")).string() + "\nFile not found.\n");
 }
 
 TEST_F(ReplayCommand, UsageErrors) {

@@ -65,7 +65,8 @@ TEST_F(SceneCommand, MissingTextureStopsTheLoad) {
     const ToolResult r = Run({"scene", Write("level/scene.gms", TwoBoxScene())});
     EXPECT_EQ(r.Status, 1);
     EXPECT_TRUE(r.Out.empty());
-    EXPECT_EQ(r.Err, "File not found.\n");
+    EXPECT_EQ(r.Err, Path("level/broken.bmp") + ": no such file; the texture named on line 3 of " +
+                         Path("level/scene.gms") + "\nFile not found.\n");
 }
 
 // One mesh holding only the triangle of the worked lightmap example, with
