@@ -152,16 +152,20 @@ class ControlsTest(unittest.TestCase):
                    .split("Window id: ")[1].split()[0], 16)
         vx.xdotool("windowfocus", str(root))  # another window takes the focus
         time.sleep(0.5)
-        vx.xdotool("mousemove", "640", "660")  # 300 pixels down: not the game's any more
+        vx.xdotool("mousemove_relative", "--", "0", "200")  # not the game's any more
+        time.sleep(0.5)
+        vx.xdotool("windowfocus", win)  # the focus back, but no click yet
+        time.sleep(0.5)
+        vx.xdotool("mousemove_relative", "--", "0", "-500")
         time.sleep(1)
-        self.assertLess(region_diff(rest, vx.Screen()), 0.01, "the mouse still turned the view")
+        self.assertLess(region_diff(rest, vx.Screen()), 0.01, "the mouse turned the view before a click")
         vx.xdotool("click", "1")  # back in the game
         time.sleep(0.5)
-        vx.xdotool("mousemove_relative", "--", "0", "-300")  # 300 up: 90 degrees
+        vx.xdotool("mousemove_relative", "--", "0", "300")  # 300 down: 90 degrees
         time.sleep(1.5)
         turned = still_screen()
         self.close()
-        self.assertLess(region_diff(turned, self.mouse_look("", 0, -300)), 0.01,
+        self.assertLess(region_diff(turned, self.mouse_look("", 0, 300)), 0.01,
                         "after the click the mouse turns the view as at the start")
 
     # --- Mouse ---------------------------------------------------------------
