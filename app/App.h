@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/FrameStats.h"
+#include "platform/Window.h"
 #include "render/GlApi.h"
 #include "render/Multitexture.h"
 #include "render/Renderer.h"
@@ -44,6 +45,8 @@ public:
     void OnKeyUp(uint16_t key) { world_.KeyUp(key); }
     // A typed character: world commands, then the window's (quit, screenshot).
     void OnChar(uint8_t key);
+    // Alt+Enter (ENB_ALTE): full screen to a window and back.
+    void ToggleWindowed();
 
     // One frame when the frame gate is open. Returns the milliseconds the
     // loop may wait for events before the next frame is due (0: it drew).
@@ -66,6 +69,9 @@ private:
     // Frame steps.
     void MouseLook();
     void WalkInput();
+    void VirtualPadInput();
+    void GamepadInput();
+    void RunCommands(unsigned commands);  // the window commands of typed input
     OverlayValues CurrentOverlay() const;
     void UpdateFrameRate(uint32_t elapsed);
 
@@ -90,6 +96,13 @@ private:
     std::vector<ScriptEvent> walk_;
     std::size_t walkNext_ = 0;
     long long walkFrame_ = 0;
+    // A virtual gamepad's script (VX_VIRTUAL_PAD), played like the walk,
+    // and what the pad reports now.
+    bool padScripted_ = false;
+    std::vector<PadScriptEvent> padScript_;
+    std::size_t padNext_ = 0;
+    long long padFrame_ = 0;
+    GamepadReading padReading_;
 };
 
 }  // namespace vx

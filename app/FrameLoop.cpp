@@ -13,8 +13,9 @@
 
 namespace vx {
 
-void App::OnChar(uint8_t key) {
-    const unsigned commands = world_.KeyPress(key);
+void App::OnChar(uint8_t key) { RunCommands(world_.KeyPress(key)); }
+
+void App::RunCommands(unsigned commands) {
     if (commands & kCloseCommand) closeRequested_ = true;
     if (commands & kScreenshotCommand) {
         try {
@@ -34,8 +35,13 @@ uint32_t App::RunFrame() {
     if (walking_) {
         WalkInput();
         if (closeRequested_) return 0;
-    } else {
+    } else if (window_.MouseHeld()) {
         MouseLook();
+    }
+    if (padScripted_) VirtualPadInput();
+    if (world_.Input.GamepadEnabled) {
+        GamepadInput();
+        if (closeRequested_) return 0;
     }
     FrameView view;
     view.Eye = world_.Player.Position;
@@ -80,6 +86,52 @@ void App::WalkInput() {
     const int cx = window_.ScreenWidth() / 2, cy = window_.ScreenHeight() / 2;
     world_.MouseLook(cx + dx, cy + dy, cx, cy);
 }
+
+// The virtual gamepad's changes for the frame about to be drawn; the pad
+// reports them from the next reading on.
+void App::VirtualPadInput() {
+    ++padFrame_;
+    bool changed = false;
+    for (; padNext_ < padScript_.size() && padScript_[padNext_].Frame <= padFrame_; ++padNext_) {
+        const PadScriptEvent& e = padScript_[padNext_];
+        switch (e.Kind) {
+            case PadScriptEvent::Axis: {
+                int16_t* axes[] = {&padReading_.LeftX, &padReading_.LeftY, &padReading_.RightX,
+                                   &padReading_.RightY};
+                *axes[e.Index] = int16_t(e.Value);
+                break;
+            }
+            case PadScriptEvent::Button:
+                if (e.Value) padReading_.Buttons |= uint32_t(1) << e.Index;
+                else padReading_.Buttons &= ~(uint32_t(1) << e.Index);
+                break;
+            case PadScriptEvent::Unplug: window_.UnplugVirtualGamepad(); break;
+            case PadScriptEvent::Plug:
+                window_.PlugVirtualGamepad();
+                padReading_ = GamepadReading{};
+                break;
+        }
+        changed = true;
+    }
+    if (changed) window_.SetVirtualGamepad(padReading_);
+}
+
+// The gamepad's sticks and buttons for the frame about to be drawn (all
+// let go while none is plugged in).
+void App::GamepadInput() {
+    static_assert(kGamepadButtonCount == int(kPadButtonCount), "the same buttons");
+    GamepadReading r;
+    window_.ReadGamepad(r);
+    PadState pad;
+    pad.LeftX = r.LeftX;
+    pad.LeftY = r.LeftY;
+    pad.RightX = r.RightX;
+    pad.RightY = r.RightY;
+    pad.Buttons = r.Buttons;
+    RunCommands(world_.GamepadInput(pad));
+}
+
+void App::ToggleWindowed() { window_.SetWindowed(!window_.Windowed()); }
 
 // The cursor's offset from the screen centre turns the view; the cursor goes
 // back to the centre.
@@ -132,6 +184,11 @@ int App::Run() {
     // program after its last frame: the same views run after run, for the
     // benchmarks and for comparing pictures.
     const char* walk = std::getenv("VX_WALK");
+    // VX_VIRTUAL_PAD=FILE plugs in a virtual gamepad and plays the script
+    // (world/ReplayScript.h) on it, one frame of it per drawn frame: the
+    // gamepad tests' stand-in for a real controller. It is read as any
+    // controller, with ENB_GPAD only.
+    const char* pad = std::getenv("VX_VIRTUAL_PAD");
     stats_.Start(TickCount());
     try {
         if (walk) {
@@ -139,6 +196,13 @@ int App::Run() {
             std::stable_sort(walk_.begin(), walk_.end(),
                              [](const ScriptEvent& a, const ScriptEvent& b) { return a.Frame < b.Frame; });
             walking_ = true;
+        }
+        if (pad) {
+            padScript_ = ReadPadScript(pad);
+            std::stable_sort(
+                padScript_.begin(), padScript_.end(),
+                [](const PadScriptEvent& a, const PadScriptEvent& b) { return a.Frame < b.Frame; });
+            padScripted_ = true;
         }
         if (!Startup()) {
             std::fprintf(stderr,
@@ -157,24 +221,36 @@ int App::Run() {
     DeferTerminationSignals();  // the loop below closes the program on them
     window_.Show();
     stats_.StartupDone(TickCount());
+    // With ENB_ALTE no frame is drawn while the window is hidden or
+    // minimised: the loop sleeps in the event wait, looking again this often.
+    constexpr uint32_t kHiddenWaitMs = 100;
+    const bool sleepWhileHidden = world_.Input.WindowToggle;
     WindowEvent ev;
     uint32_t wait = 0;
+    bool hidden = false;
     while (!closeRequested_) {
         // Events are handled between frames; while the gate holds the next
         // frame back, the loop sleeps in the event wait instead of spinning.
-        bool got = wait > 0 && !busyWait ? window_.WaitEvent(ev, int(wait)) : window_.PollEvent(ev);
+        bool got = wait > 0 && (!busyWait || hidden) ? window_.WaitEvent(ev, int(wait))
+                                                    : window_.PollEvent(ev);
         while (got) {
             switch (ev.Type) {
                 case WindowEvent::KeyDown: OnKeyDown(ev.Key); break;
                 case WindowEvent::KeyUp: OnKeyUp(ev.Key); break;
                 case WindowEvent::KeyPress: OnChar(ev.Char); break;
                 case WindowEvent::CloseRequest: closeRequested_ = true; break;
+                case WindowEvent::ToggleWindowed: ToggleWindowed(); break;
             }
             if (closeRequested_) break;
             got = window_.PollEvent(ev);
         }
         if (TerminationRequested()) closeRequested_ = true;
         if (closeRequested_) break;
+        hidden = sleepWhileHidden && window_.Hidden();
+        if (hidden) {
+            wait = kHiddenWaitMs;
+            continue;
+        }
         wait = RunFrame();
         if (wait == 0) stats_.FrameDrawn(lastFrameTick_, TickCount());
     }

@@ -68,6 +68,9 @@ bool App::Startup() {
     renderer_.EnableTextureUnits(world_.Video);
     GoFullScreen();
     renderer_.EnableFaceCulling();
+    if (world_.Input.WindowToggle) window_.EnableWindowToggle();
+    if (world_.Input.GamepadEnabled) window_.EnableGamepads();
+    if (padScripted_) window_.PlugVirtualGamepad();
     return true;
 }
 

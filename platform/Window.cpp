@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <csignal>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/WindowCapture.h"
@@ -98,6 +99,20 @@ uint8_t ControlChar(SDL_Keycode k) {
     }
 }
 
+// GamepadReading's buttons, bit by bit.
+constexpr SDL_GameControllerButton kPadButtons[kGamepadButtonCount] = {
+    SDL_CONTROLLER_BUTTON_A,             SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,             SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_BACK,          SDL_CONTROLLER_BUTTON_GUIDE,
+    SDL_CONTROLLER_BUTTON_START,         SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK,    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_DPAD_UP,
+    SDL_CONTROLLER_BUTTON_DPAD_DOWN,     SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+};
+
+bool IsEnter(SDL_Keycode k) { return k == SDLK_RETURN || k == SDLK_KP_ENTER; }
+
 }  // namespace
 
 struct Window::Impl {
@@ -106,6 +121,18 @@ struct Window::Impl {
     bool cursorHidden = false;
     bool relative = false;
     int cursorX = 0, cursorY = 0;  // virtual cursor while relative
+    // Alt+Enter and the focus (EnableWindowToggle).
+    bool toggleEnabled = false;
+    bool windowed = false;
+    bool released = false;  // the pointer let go after a focus loss
+    int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;  // 0 x 0: not yet windowed
+    // Game controllers (EnableGamepads), in the order they were opened,
+    // and the virtual one.
+    bool padsEnabled = false;
+    std::vector<SDL_GameController*> pads;
+    bool joystickStarted = false;
+    SDL_JoystickID virtualId = -1;
+    SDL_Joystick* virtualPad = nullptr;
     // Typed characters waiting to be delivered, in order.
     uint8_t pending[64] = {};
     int pendingHead = 0, pendingCount = 0;
@@ -139,9 +166,28 @@ struct Window::Impl {
                     ev.Type = WindowEvent::CloseRequest;
                     return true;
                 }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && toggleEnabled) LetGo();
+                return false;
+            case SDL_MOUSEBUTTONDOWN:
+                if (toggleEnabled && released && e.button.windowID == SDL_GetWindowID(window))
+                    HoldAgain();
+                return false;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (padsEnabled) OpenPad(e.cdevice.which);
+                return false;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                ClosePad(e.cdevice.which);
                 return false;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
+                // Alt+Enter switches the window mode; its key repeats are dropped.
+                if (toggleEnabled && e.type == SDL_KEYDOWN && IsEnter(e.key.keysym.sym) &&
+                    (e.key.keysym.mod & KMOD_ALT)) {
+                    if (e.key.repeat) return false;
+                    ev = WindowEvent{};
+                    ev.Type = WindowEvent::ToggleWindowed;
+                    return true;
+                }
                 if (e.type == SDL_KEYDOWN) {
                     uint8_t c = ControlChar(e.key.keysym.sym);
                     if (c) Queue(c);
@@ -180,12 +226,58 @@ struct Window::Impl {
                 return false;
         }
     }
+
+    // The pointer as the window holds it: hidden, its motion read
+    // relative to the screen centre (where the virtual cursor starts, so
+    // that taking it again does not turn the view).
+    void Hold() {
+        relative = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    void LetGo() {
+        if (!cursorHidden || released) return;
+        if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+        relative = false;
+        SDL_ShowCursor(SDL_ENABLE);
+        released = true;
+    }
+    void HoldAgain() {
+        SDL_DisplayMode m;
+        const int d = SDL_GetWindowDisplayIndex(window);
+        int cx = 0, cy = 0;
+        if (SDL_GetDesktopDisplayMode(d < 0 ? 0 : d, &m) == 0) cx = m.w / 2, cy = m.h / 2;
+        Hold();
+        cursorX = cx;
+        cursorY = cy;
+        if (!relative) SDL_WarpMouseGlobal(cx, cy);
+        released = false;
+    }
+
+    void OpenPad(int deviceIndex) {
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+        for (SDL_GameController* p : pads)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id) return;
+        if (SDL_GameController* p = SDL_GameControllerOpen(deviceIndex)) pads.push_back(p);
+    }
+    void ClosePad(SDL_JoystickID id) {
+        for (std::size_t i = 0; i < pads.size(); ++i) {
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads[i])) != id) continue;
+            SDL_GameControllerClose(pads[i]);
+            pads.erase(pads.begin() + std::ptrdiff_t(i));
+            return;
+        }
+    }
 };
 
 Window::Window() : impl_(new Impl) {}
 
 Window::~Window() {
     ShowCursor(true);
+    for (SDL_GameController* p : impl_->pads) SDL_GameControllerClose(p);
+    impl_->pads.clear();
+    UnplugVirtualGamepad();
+    if (impl_->padsEnabled) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (impl_->joystickStarted) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     DestroyContext();
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     impl_->window = nullptr;
@@ -238,6 +330,49 @@ void Window::SetSize(int width, int height) {
     SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+void Window::EnableWindowToggle() { impl_->toggleEnabled = true; }
+
+bool Window::Windowed() const { return impl_->windowed; }
+
+void Window::SetWindowed(bool windowed) {
+    Impl& m = *impl_;
+    if (!m.window || windowed == m.windowed) return;
+    if (windowed) {
+        const bool first = m.windowedW <= 0 || m.windowedH <= 0;
+        if (first) {
+            m.windowedW = ScreenWidth() * 3 / 4;
+            m.windowedH = ScreenHeight() * 3 / 4;
+        }
+#if SDL_VERSION_ATLEAST(2, 0, 16)
+        SDL_SetWindowAlwaysOnTop(m.window, SDL_FALSE);
+#endif
+        SDL_SetWindowBordered(m.window, SDL_TRUE);
+        SDL_SetWindowResizable(m.window, SDL_TRUE);
+        SDL_SetWindowSize(m.window, m.windowedW, m.windowedH);
+        if (first)
+            SDL_SetWindowPosition(m.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        else
+            SDL_SetWindowPosition(m.window, m.windowedX, m.windowedY);
+    } else {
+        SDL_GetWindowPosition(m.window, &m.windowedX, &m.windowedY);
+        SDL_GetWindowSize(m.window, &m.windowedW, &m.windowedH);
+        SDL_SetWindowResizable(m.window, SDL_FALSE);
+        SDL_SetWindowBordered(m.window, SDL_FALSE);
+#if SDL_VERSION_ATLEAST(2, 0, 16)
+        SDL_SetWindowAlwaysOnTop(m.window, SDL_TRUE);
+#endif
+        SetSize(ScreenWidth(), ScreenHeight());
+    }
+    m.windowed = windowed;
+}
+
+bool Window::Hidden() const {
+    if (!impl_->window) return true;
+    return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+bool Window::MouseHeld() const { return !impl_->released; }
+
 int Window::ScreenWidth() const {
     SDL_DisplayMode m;
     int d = impl_->window ? SDL_GetWindowDisplayIndex(impl_->window) : 0;
@@ -284,6 +419,77 @@ bool Window::WaitEvent(WindowEvent& ev, int timeoutMs) {
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
 
+void Window::EnableGamepads() {
+    if (impl_->padsEnabled) return;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        throw VxError(std::string("Cannot start the game controllers: ") + SDL_GetError());
+    // The controllers present now come as device-added events too.
+    impl_->padsEnabled = true;
+}
+
+bool Window::ReadGamepad(GamepadReading& reading) {
+    reading = GamepadReading{};
+    if (impl_->pads.empty()) return false;
+    SDL_GameControllerUpdate();
+    SDL_GameController* p = impl_->pads.front();
+    reading.LeftX = SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTX);
+    reading.LeftY = SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTY);
+    reading.RightX = SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_RIGHTX);
+    reading.RightY = SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_RIGHTY);
+    for (int i = 0; i < kGamepadButtonCount; ++i)
+        if (SDL_GameControllerGetButton(p, kPadButtons[i])) reading.Buttons |= uint32_t(1) << i;
+    return true;
+}
+
+void Window::PlugVirtualGamepad() {
+    Impl& m = *impl_;
+    if (m.virtualPad) return;
+    // Read whatever window has the focus: a test's bare X server has no
+    // window manager to give it.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (!m.joystickStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+            throw VxError(std::string("Cannot start the joysticks: ") + SDL_GetError());
+        m.joystickStarted = true;
+    }
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                                SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) throw VxError(std::string("Cannot plug in a virtual gamepad: ") + SDL_GetError());
+    m.virtualPad = SDL_JoystickOpen(index);
+    if (!m.virtualPad) {
+        SDL_JoystickDetachVirtual(index);
+        throw VxError(std::string("Cannot open the virtual gamepad: ") + SDL_GetError());
+    }
+    m.virtualId = SDL_JoystickInstanceID(m.virtualPad);
+}
+
+void Window::UnplugVirtualGamepad() {
+    Impl& m = *impl_;
+    if (!m.virtualPad) return;
+    SDL_JoystickClose(m.virtualPad);
+    m.virtualPad = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == m.virtualId) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
+    }
+    m.virtualId = -1;
+}
+
+void Window::SetVirtualGamepad(const GamepadReading& reading) {
+    SDL_Joystick* j = impl_->virtualPad;
+    if (!j) return;
+    // The virtual controller's mapping: axis i and button i are the
+    // controller's axis and button of that number.
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, reading.LeftX);
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTY, reading.LeftY);
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_RIGHTX, reading.RightX);
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_RIGHTY, reading.RightY);
+    for (int i = 0; i < kGamepadButtonCount; ++i)
+        SDL_JoystickSetVirtualButton(j, kPadButtons[i], (reading.Buttons >> i) & 1);
+}
+
 void Window::GetCursorPos(int& x, int& y) {
     if (impl_->relative) {
         x = impl_->cursorX;
@@ -308,13 +514,15 @@ void Window::ShowCursor(bool show) {
         SDL_GetGlobalMouseState(&impl_->cursorX, &impl_->cursorY);
         // Relative mode holds the pointer inside the window and reports
         // motion even where the window system refuses to move the pointer.
-        impl_->relative = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
-        SDL_ShowCursor(SDL_DISABLE);
+        impl_->Hold();
         impl_->cursorHidden = true;
     } else if (show && impl_->cursorHidden) {
-        if (impl_->relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+        if (!impl_->released) {
+            if (impl_->relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+            SDL_ShowCursor(SDL_ENABLE);
+        }
         impl_->relative = false;
-        SDL_ShowCursor(SDL_ENABLE);
+        impl_->released = false;
         impl_->cursorHidden = false;
     }
 }

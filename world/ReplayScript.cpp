@@ -7,6 +7,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/files.h"
+#include "world/Gamepad.h"
 
 namespace vx {
 
@@ -118,6 +119,69 @@ std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName) {
         } else {
             fail("unknown event \"" + kind + "\" (down, up, char or mouse)");
         }
+        events.push_back(e);
+    }
+    return events;
+}
+
+namespace {
+
+constexpr const char* kPadAxisNames[] = {"leftx", "lefty", "rightx", "righty"};
+constexpr const char* kPadButtonNames[] = {
+    "south",     "east",       "west",         "north",         "back",
+    "guide",     "start",      "leftstick",    "rightstick",    "leftshoulder",
+    "rightshoulder", "dpup",   "dpdown",       "dpleft",        "dpright",
+};
+static_assert(sizeof kPadButtonNames / sizeof *kPadButtonNames == kPadButtonCount,
+              "a name for every button");
+
+int IndexOf(const std::string& word, const char* const* names, int count) {
+    for (int i = 0; i < count; ++i)
+        if (word == names[i]) return i;
+    return -1;
+}
+
+}  // namespace
+
+std::vector<PadScriptEvent> ReadPadScript(const std::string& fileName) {
+    const std::string text = ReadWholeFile(fileName);
+    std::vector<PadScriptEvent> events;
+    std::istringstream lines(text);
+    std::string line;
+    for (long long lineNo = 1; std::getline(lines, line); ++lineNo) {
+        auto fail = [&](const std::string& what) {
+            throw vx::VxError(fileName + ": line " + std::to_string(lineNo) + ": " + what);
+        };
+        const std::vector<std::string> w = Words(line);
+        if (w.empty() || w[0][0] == '#') continue;
+
+        PadScriptEvent e;
+        if (!ParseInt(w[0], false, 1, kMaxScriptFrame, e.Frame))
+            fail("\"" + w[0] + "\" is not a frame number (1.." + std::to_string(kMaxScriptFrame) + ")");
+        if (w.size() < 2) fail("a change (axis, button, unplug or plug) must follow the frame number");
+        const std::string& kind = w[1];
+        long long value = 0;
+        if (kind == "axis") {
+            e.Kind = PadScriptEvent::Axis;
+            if (w.size() != 4) fail("\"axis\" takes an axis and a value: axis leftx -32768");
+            e.Index = IndexOf(w[2], kPadAxisNames, 4);
+            if (e.Index < 0) fail("unknown axis \"" + w[2] + "\" (leftx, lefty, rightx or righty)");
+            if (!ParseInt(w[3], true, -32768, 32767, value))
+                fail("\"" + w[3] + "\" is not an axis value (-32768..32767)");
+        } else if (kind == "button") {
+            e.Kind = PadScriptEvent::Button;
+            if (w.size() != 4) fail("\"button\" takes a button and 1 (down) or 0 (up): button south 1");
+            e.Index = IndexOf(w[2], kPadButtonNames, int(kPadButtonCount));
+            if (e.Index < 0) fail("unknown button \"" + w[2] + "\"");
+            if (!ParseInt(w[3], false, 0, 1, value))
+                fail("\"" + w[3] + "\" is not a button state (1 down, 0 up)");
+        } else if (kind == "unplug" || kind == "plug") {
+            e.Kind = kind == "plug" ? PadScriptEvent::Plug : PadScriptEvent::Unplug;
+            if (w.size() != 2) fail("\"" + kind + "\" takes nothing after it");
+        } else {
+            fail("unknown change \"" + kind + "\" (axis, button, unplug or plug)");
+        }
+        e.Value = int(value);
         events.push_back(e);
     }
     return events;

@@ -33,4 +33,23 @@ constexpr long long kMaxMouseOffset = 1000000;
 // cannot be read.
 std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName);
 
+// A gamepad script (VX_VIRTUAL_PAD): what a virtual game controller does,
+// frame by frame. One change a line: "F axis A V" (A: leftx, lefty, rightx
+// or righty; V: -32768..32767), "F button B S" (B: south, east, west,
+// north, back, guide, start, leftstick, rightstick, leftshoulder,
+// rightshoulder, dpup, dpdown, dpleft, dpright, in PadButton order; S: 1
+// down, 0 up), "F unplug" or "F plug". Values stay until changed; a pad
+// plugged in again starts centred with no button down. Blank lines,
+// comments and words as in the replay script.
+struct PadScriptEvent {
+    enum Type { Axis, Button, Unplug, Plug };
+    Type Kind = Axis;
+    long long Frame = 0;
+    int Index = 0;  // Axis: 0 leftx, 1 lefty, 2 rightx, 3 righty; Button: PadButton
+    int Value = 0;  // Axis: the reading; Button: 1 down, 0 up
+};
+
+// Events in file order. Errors as ReadReplayScript's.
+std::vector<PadScriptEvent> ReadPadScript(const std::string& fileName);
+
 }  // namespace vx

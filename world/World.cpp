@@ -11,25 +11,47 @@
 namespace vx {
 
 void World::MouseLook(int cursorX, int cursorY, int centerX, int centerY) {
-    Heading = float(double(Heading) + double(cursorX - centerX) * 0.3);
-    Pitch = float(double(Pitch) + double(cursorY - centerY) * 0.3);
+    const double perPixel = Input.MouseDegreesPerPixel;
+    const int dy = Input.InvertVertical ? centerY - cursorY : cursorY - centerY;
+    Heading = float(double(Heading) + double(cursorX - centerX) * perPixel);
+    Pitch = float(double(Pitch) + double(dy) * perPixel);
+}
+
+void World::PadLook(int16_t stickX, int16_t stickY) {
+    const double perFrame = Input.GamepadDegreesPerFrame;
+    const double tx = StickTilt(stickX);
+    const double ty = Input.InvertVertical ? -StickTilt(stickY) : StickTilt(stickY);
+    if (tx != 0) Heading = float(double(Heading) + tx * perFrame);
+    if (ty != 0) Pitch = float(double(Pitch) + ty * perFrame);
+}
+
+unsigned World::GamepadInput(const PadState& pad) {
+    const uint32_t pressed = PressedSince(PadLast, pad);
+    PadLast = pad;
+    PadHeld = HeldFromPad(pad);
+    unsigned commands = kNoCommand;
+    for (std::size_t i = 0; i < kPadButtonCount; ++i) {
+        const PadButton b = PadButton(i);
+        if (!(pressed & PadBit(b))) continue;
+        const PadButtonUse use = UseOfButton(b);
+        if (use.Use == PadButtonUse::Typed) commands |= TypedAction(use.Action);
+        if (use.Use == PadButtonUse::Lightmaps) Video.LightmapsEnabled = !Video.LightmapsEnabled;
+    }
+    PadLook(pad.RightX, pad.RightY);
+    return commands;
 }
 
 unsigned World::KeyPress(uint8_t key) {
     if (key >= 'a' && key <= 'z') key = uint8_t(key - 'a' + 'A');
     unsigned commands = kNoCommand;
     if (key == '0') Video.LightmapsEnabled = !Video.LightmapsEnabled;
-    if (key == Bindings[kKeyFrameIntervalUp]) FrameInterval += 1;
-    if (key == Bindings[kKeyFrameIntervalDown]) FrameInterval -= 1;
-    if (key == Bindings[kKeyFovUp]) Fov = float(double(Fov) + 1);
-    if (key == Bindings[kKeyFovDown]) Fov = float(double(Fov) - 1);
-    if (key == Bindings[kKeyReverseGravity]) {
-        Player.Gravity.X = -Player.Gravity.X;
-        Player.Gravity.Y = -Player.Gravity.Y;
-        Player.Gravity.Z = -Player.Gravity.Z;
-    }
-    if (key == Bindings[kKeyClose]) commands |= kCloseCommand;
-    if (key == Bindings[kKeyScreenshot]) commands |= kScreenshotCommand;
+    // The typed actions in the order they are matched.
+    static constexpr std::size_t kTypedOrder[] = {
+        kKeyFrameIntervalUp, kKeyFrameIntervalDown, kKeyFovUp,   kKeyFovDown,
+        kKeyReverseGravity,  kKeyClose,             kKeyScreenshot,
+    };
+    for (std::size_t action : kTypedOrder)
+        if (key == Bindings[action]) commands |= TypedAction(action);
     if (MoreBindings[kKeyRespawn] != 0 && key == MoreBindings[kKeyRespawn]) Respawn();
     return commands;
 }
@@ -43,14 +65,38 @@ void World::Respawn() {
     Pitch = StartPitch;
 }
 
+unsigned World::TypedAction(std::size_t action) {
+    switch (action) {
+        case kKeyFrameIntervalUp: FrameInterval += 1; break;
+        case kKeyFrameIntervalDown: FrameInterval -= 1; break;
+        case kKeyFovUp: Fov = float(double(Fov) + 1); break;
+        case kKeyFovDown: Fov = float(double(Fov) - 1); break;
+        case kKeyReverseGravity:
+            Player.Gravity.X = -Player.Gravity.X;
+            Player.Gravity.Y = -Player.Gravity.Y;
+            Player.Gravity.Z = -Player.Gravity.Z;
+            break;
+        case kKeyClose: return kCloseCommand;
+        case kKeyScreenshot: return kScreenshotCommand;
+        default: break;
+    }
+    return kNoCommand;
+}
+
 void World::Step() {
-    StepPlayer(Player, Collided, CommandFromKeys(KeyState, Bindings), Heading, Scene.Meshes);
+    StepPlayer(Player, Collided, CommandFromHeld(KeyState, Bindings, PadHeld), Heading,
+               Scene.Meshes);
 }
 
 PlayerCommand CommandFromKeys(const std::array<bool, 256>& keyState, const KeyBindings& bindings) {
+    return CommandFromHeld(keyState, bindings, HeldActions{});
+}
+
+PlayerCommand CommandFromHeld(const std::array<bool, 256>& keyState, const KeyBindings& bindings,
+                              const HeldActions& padHeld) {
     auto held = [&](std::size_t action) {
         const uint8_t code = bindings[action];
-        return code != 0 && keyState[code];
+        return (code != 0 && keyState[code]) || padHeld[action];
     };
     PlayerCommand c;
     c.Forward = held(kKeyStepForward);
@@ -94,6 +140,7 @@ void LoadConfig(World& w) {
     LoadKeyBindings(kConfigFile, w.Bindings);
     LoadMoreKeyBindings(kConfigFile, w.MoreBindings);
     LoadVideoSettings(kConfigFile, w.Video);
+    LoadInputSettings(kConfigFile, w.Input);
 }
 
 void LoadLevel(World& w, const Level::InvalidTextureHandler& onInvalidTexture,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/InputSettings.h"
 #include "config/KeyBindings.h"
 #include "config/VideoSettings.h"
 #include "lighting/Lights.h"
@@ -17,6 +18,7 @@
 #include "player/PlayerBody.h"
 #include "player/PlayerCommand.h"
 #include "scene/Level.h"
+#include "world/Gamepad.h"
 
 namespace vx {
 
@@ -42,6 +44,7 @@ struct World {
     KeyBindings Bindings{};
     MoreKeyBindings MoreBindings{};  // VX_RSPWN
     VideoSettings Video;
+    InputSettings Input;
     Level Scene;
     LightList Lights;
     PlayerBody Player;
@@ -64,8 +67,14 @@ struct World {
     int32_t FrameInterval = 13;  // ms between drawn frames, at least this + 1
     bool Collided = false;
     std::array<bool, 256> KeyState{};
+    // Key actions the gamepad holds (beside the held keys), and its last
+    // reading.
+    HeldActions PadHeld{};
+    PadState PadLast;
 
-    // Mouse look: the cursor's offset from the screen centre, 0.3 degree a pixel.
+    // Mouse look: the cursor's offset from the screen centre, SET_MSEN
+    // degrees a pixel (0.3); with ENB_INVY the vertical offset turns the
+    // other way.
     void MouseLook(int cursorX, int cursorY, int centerX, int centerY);
     void KeyDown(uint16_t key) { KeyState[key & 0xFF] = true; }
     void KeyUp(uint16_t key) { KeyState[key & 0xFF] = false; }
@@ -77,7 +86,20 @@ struct World {
     // no contact (in the air, as at the start), the view at the start angles.
     // Gravity, bindings and the other settings stay as they are.
     void Respawn();
-    // The per-frame physics step, with the command of the keys held now.
+    // One typed key action (kKeyFrameIntervalUp ... kKeyScreenshot) as its
+    // key would run it, whatever key is bound to it. Returns the window
+    // commands; other actions do nothing.
+    unsigned TypedAction(std::size_t action);
+    // One frame's reading of the gamepad (PadState{} when none is
+    // connected): the actions it holds for the next Step, the typed
+    // commands of the buttons pressed since the last reading (in button
+    // order), and the look of the right stick. Returns the window commands.
+    unsigned GamepadInput(const PadState& pad);
+    // The right stick turns the view: SET_GSEN degrees at full tilt, past
+    // the dead zone; ENB_INVY turns the vertical the other way.
+    void PadLook(int16_t stickX, int16_t stickY);
+    // The per-frame physics step, with the command of the keys and the
+    // gamepad's actions held now.
     void Step();
 };
 
@@ -86,6 +108,10 @@ struct World {
 // (never set by the configuration) is never active, whatever keyState[0]
 // holds.
 PlayerCommand CommandFromKeys(const std::array<bool, 256>& keyState, const KeyBindings& bindings);
+// The same with more actions held (by the gamepad): an action is active
+// when its key is held or padHeld[action] is true, bound or not.
+PlayerCommand CommandFromHeld(const std::array<bool, 256>& keyState, const KeyBindings& bindings,
+                              const HeldActions& padHeld);
 
 // Reports startup progress (stage, done, total) for long loads.
 using ProgressFn = std::function<void(const char* stage, long long done, long long total)>;
@@ -115,7 +141,7 @@ LevelCounts LoadLevelFile(Level& level, const std::string& sceneFile, Implementa
                           bool findClosedMeshes = false);
 
 // Startup steps that need no window, in startup order. LoadConfig: key
-// bindings and video settings. LoadLevel: the scene file (LoadLevelFile,
+// bindings, video and input settings. LoadLevel: the scene file (LoadLevelFile,
 // with the removal mode of the video settings), the triangle counts, the
 // light list. LoadBody: the player body, centred, with its settings; the
 // start position and view kept for Respawn, the view set to the start angles.
