@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameClock.h"
 #include "app/FrameStats.h"
 #include "platform/Window.h"
 #include "render/GlApi.h"
@@ -22,6 +23,10 @@ class VxError;
 // What stderr says about a startup error besides its box text: where the
 // fault is, and for a file that is missing, how the program finds its files.
 std::string StartupErrorDetail(const VxError& error);
+
+// Thrown from startup when the loading screen is closed (Escape, or the
+// window's close): the program ends without a box, status 0.
+struct LoadingCancelled {};
 
 class App {
 public:
@@ -66,6 +71,14 @@ private:
     void BakeAndUploadLightmaps(const ProgressFn& progress);
     bool CheckExtensions();
     void GoFullScreen();
+    // The loading screen (ENB_LOAD): the window shown as soon as the
+    // settings are read, the stage and a bar redrawn as startup reports
+    // progress (at most every kLoadingRedrawMs, and at each new stage), the
+    // window's events read meanwhile: Escape or a close throws
+    // LoadingCancelled. Drawn on this thread, which owns the context.
+    void BeginLoadingScreen();
+    void ShowLoading(const char* stage, long long done, long long total);
+    void EndLoadingScreen();
     // Frame steps.
     void MouseLook();
     void WalkInput();
@@ -86,10 +99,14 @@ private:
     bool contextReady_ = false;
     bool closed_ = false;
     bool closeRequested_ = false;
+    bool loading_ = false;  // the loading screen is up
+    uint32_t lastLoadingTick_ = 0;
+    std::string loadingStage_;
     uint32_t frameTick_ = 0, lastFrameTick_ = 0, lastFpsTick_ = 0;
     std::string fpsText_;
     double fps_ = 0;
     FrameStats stats_;
+    FixedStepClock fixedSteps_;  // ENB_FIXT
     // A walk played instead of the mouse (VX_WALK): its events by frame,
     // the next one, and the frame about to be drawn.
     bool walking_ = false;

@@ -54,11 +54,17 @@ uint32_t App::RunFrame() {
     view.Textures = world_.Video.TexturesEnabled;
     view.PerMeshTextures = world_.Video.PerMeshTextures;
     view.Culling = world_.Video.Culling;
+    view.OverlayBackdrop = world_.Screen.OverlayBackdrop;
     renderer_.DrawFrame(world_.Scene, view, CurrentOverlay());
     const LevelRenderer::DrawCounts counts = renderer_.Level().LastDrawCounts();
     stats_.ChunksDrawn(counts.Drawn, counts.Chunks);
     window_.SwapBuffers();
-    world_.Step();
+    // With ENB_FIXT the world steps for the time passed (a walk stays a
+    // step a frame, as vxtool replay plays it); otherwise once a frame.
+    const int steps = world_.Screen.FixedTimeStep && !walking_
+                          ? fixedSteps_.StepsFor(elapsed, world_.FrameInterval)
+                          : 1;
+    for (int i = 0; i < steps; ++i) world_.Step();
     UpdateFrameRate(elapsed);
     lastFrameTick_ = frameTick_;
     // A walk ends with the frame of its last event.
@@ -212,6 +218,9 @@ int App::Run() {
             CloseDown();
             return 1;
         }
+    } catch (const LoadingCancelled&) {
+        CloseDown();  // closed while loading: no box
+        return 0;
     } catch (const VxError& e) {
         ShowErrorMessage(e.what(), StartupErrorDetail(e));
         if (contextReady_) DestroyWindowState();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/FrameClock.h"
 #include "app/StartupProgress.h"
 #include "config/VideoSettings.h"
 #include "image/Bmp24.h"
@@ -49,16 +50,21 @@ App::App(Window& window) : window_(window), gl_(RealGlApi()), renderer_(gl_) {}
 bool App::Startup() {
     OpenWindow();
     StartupProgress progressLine;
-    const ProgressFn progress = [&progressLine](const char* stage, long long done, long long total) {
+    const ProgressFn progress = [this, &progressLine](const char* stage, long long done,
+                                                      long long total) {
         progressLine(stage, done, total);
+        if (loading_) ShowLoading(stage, done, total);
     };
     LoadConfig(world_);
     frameTick_ = lastFrameTick_ = 0;
     renderer_.BeginUploads();
+    if (world_.Screen.LoadingScreen) BeginLoadingScreen();
     LoadLevel(world_, ShowInvalidBitmap, progress);
+    if (loading_) ShowLoading("uploading textures", 0, 1);
     UploadLevelTextures();
     CheckLightmapLimits();
     BakeAndUploadLightmaps(progress);
+    EndLoadingScreen();  // the state the frames rely on from here
     renderer_.SetDrawState();
     world_.Fov = 90;
     LoadBody(world_);
@@ -108,14 +114,56 @@ void App::BakeAndUploadLightmaps(const ProgressFn& progress) {
     LevelRenderer& level = renderer_.Level();
     level.BeginLightmaps(world_.Scene, video.AtlasEnabled);
     level.PlanAtlas(world_.Scene, video.LightmapTexelSize);  // with the atlas: straight into pages
+    const long long total = world_.Scene.TriangleTotal();
+    long long baked = 0;
     BakeLightmaps(
         world_,
         [&](std::size_t mesh, std::size_t triangle, const LightmapImage& image) {
             level.AddLightmap(gl_, mesh, triangle, image, video.LightmapMagFilter,
                               video.LightmapMinFilter, upload);
+            if (loading_) ShowLoading("baking lightmaps", ++baked, total);  // between meshes too
         },
         progress);
+    if (loading_) ShowLoading("uploading lightmaps", 0, 1);
     level.FinishLightmaps(gl_, world_.Scene, video.LightmapMagFilter, video.LightmapMinFilter);
+}
+
+void App::BeginLoadingScreen() {
+    try {
+        renderer_.LoadLoadingFont(kFontFile);
+    } catch (const VxError&) {
+        // No caption then; a missing or broken font is reported in its turn.
+    }
+    window_.Show();
+    loading_ = true;
+    ShowLoading("loading the level", 0, 1);
+}
+
+void App::ShowLoading(const char* stage, long long done, long long total) {
+    constexpr uint32_t kLoadingRedrawMs = 50;
+    const uint32_t now = TickCount();
+    if (stage == loadingStage_ && TicksSince(now, lastLoadingTick_) < kLoadingRedrawMs) return;
+    lastLoadingTick_ = now;
+    loadingStage_ = stage;
+
+    WindowEvent ev;
+    while (window_.PollEvent(ev)) {
+        const bool escape =
+            ev.Type == WindowEvent::KeyPress &&
+            (ev.Char == 27 || (ev.Char != 0 && ev.Char == world_.Bindings[kKeyClose]));
+        if (ev.Type == WindowEvent::CloseRequest || escape) throw LoadingCancelled{};
+    }
+    const double fraction = total > 0 ? double(done) / double(total) : 0;
+    std::string caption = stage;
+    if (total > 1) caption += "  " + std::to_string(int(fraction * 100)) + "%";
+    renderer_.DrawLoadingScreen(window_.ClientWidth(), window_.ClientHeight(), caption, fraction);
+    window_.SwapBuffers();
+}
+
+void App::EndLoadingScreen() {
+    if (!loading_) return;
+    loading_ = false;
+    renderer_.EndLoadingScreen();
 }
 
 // GL_ARB_multitexture, without which the level cannot be drawn.

@@ -32,6 +32,7 @@
 #include "config/PlayerSettings.h"
 #include "config/TextReader.h"
 #include "config/KeyBindings.h"
+#include "config/ScreenSettings.h"
 #include "config/VideoSettings.h"
 #include "platform/Bitmap.h"
 #include "platform/base/error.h"
@@ -282,6 +283,11 @@ inline void RunConfig(const uint8_t* data, std::size_t size) {
         LoadVideoSettings(path, video);
         VXFUZZ_CHECK(video.LightmapTexelSize != 0 && !std::isnan(video.LightmapTexelSize),
                      "texel size 0 or NaN after the video reader");
+    } catch (const vx::VxError&) {
+    }
+    try {
+        ScreenSettings screen;
+        LoadScreenSettings(path, screen);
     } catch (const vx::VxError&) {
     }
     try {

@@ -1,5 +1,8 @@
 #include "render/Overlay.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/FormatFixed.h"
 #include "render/GlApi.h"
 
@@ -48,20 +51,91 @@ std::array<std::string, 9> OverlayLines(const OverlayValues& v) {
     };
 }
 
+void DrawOverlayBackdrop(const GlApi& gl, const std::array<std::string, 9>& lines,
+                         int clientHeight, float charWidth, float charHeight) {
+    gl.Disable(gl::TEXTURE_2D);
+    gl.Color4f(kOverlayBackdrop[0], kOverlayBackdrop[1], kOverlayBackdrop[2], kOverlayBackdrop[3]);
+    gl.Begin(gl::QUADS);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::size_t length = lines[k].find_last_not_of(' ');
+        if (length == std::string::npos) continue;  // nothing to read on this line
+        length += 2;                                // the text and one character to spare
+        const float bottom = float(double(clientHeight) - double(k + 2) * charHeight);
+        const float top = float(double(bottom) + charHeight);
+        const float right = float(double(length) * charWidth);
+        gl.Vertex3f(0, bottom, 0);
+        gl.Vertex3f(right, bottom, 0);
+        gl.Vertex3f(right, top, 0);
+        gl.Vertex3f(0, top, 0);
+    }
+    gl.End();
+    gl.Color4f(1, 1, 1, 1);
+    gl.Enable(gl::TEXTURE_2D);
+}
+
 void DrawOverlay(const GlApi& gl, const OverlayValues& v, int clientWidth, int clientHeight,
-                 float charWidth, float charHeight) {
+                 float charWidth, float charHeight, bool backdrop) {
     gl.MatrixMode(gl::PROJECTION);
     gl.LoadIdentity();
     gl.Ortho(0, clientWidth, 0, clientHeight, -800, 800);
     gl.Disable(gl::DEPTH_TEST);
+    const auto lines = OverlayLines(v);
+    if (backdrop) DrawOverlayBackdrop(gl, lines, clientHeight, charWidth, charHeight);
     // The translations go into the projection matrix; model-view stays identity.
     gl.Translatef(0, float(double(clientHeight) - 2.0 * charHeight), 0);
-    const auto lines = OverlayLines(v);
     DrawText(gl, lines[0], charWidth, charHeight);
     for (size_t k = 1; k < lines.size(); ++k) {
         gl.Translatef(0, -charHeight, 0);
         DrawText(gl, lines[k], charWidth, charHeight);
     }
+}
+
+LoadingLayout LoadingBarLayout(int width, int height) {
+    const float w = float(std::min(std::max(width / 2, 64), std::max(width, 1)));
+    LoadingLayout bar;
+    bar.Left = std::floor((float(width) - w) / 2);
+    bar.Right = bar.Left + w;
+    bar.Bottom = std::floor(float(height) / 2 - 8);
+    bar.Top = bar.Bottom + 16;
+    return bar;
+}
+
+namespace {
+
+void Rectangle(const GlApi& gl, float left, float bottom, float right, float top) {
+    gl.Vertex3f(left, bottom, 0);
+    gl.Vertex3f(right, bottom, 0);
+    gl.Vertex3f(right, top, 0);
+    gl.Vertex3f(left, top, 0);
+}
+
+}  // namespace
+
+void DrawLoadingPicture(const GlApi& gl, int width, int height, const std::string& caption,
+                        double fraction, float charWidth, float charHeight) {
+    gl.MatrixMode(gl::PROJECTION);
+    gl.LoadIdentity();
+    gl.Ortho(0, width, 0, height, -1, 1);
+    const LoadingLayout bar = LoadingBarLayout(width, height);
+    if (!(fraction > 0)) fraction = 0;  // NaN too
+    if (fraction > 1) fraction = 1;
+    const float fill = float(double(bar.Left + 2) + fraction * double(bar.Right - bar.Left - 4));
+
+    gl.Disable(gl::TEXTURE_2D);
+    gl.Begin(gl::QUADS);
+    gl.Color4f(0.5f, 0.5f, 0.5f, 1);  // the frame, two pixels wide
+    Rectangle(gl, bar.Left, bar.Bottom, bar.Right, bar.Bottom + 2);
+    Rectangle(gl, bar.Left, bar.Top - 2, bar.Right, bar.Top);
+    Rectangle(gl, bar.Left, bar.Bottom + 2, bar.Left + 2, bar.Top - 2);
+    Rectangle(gl, bar.Right - 2, bar.Bottom + 2, bar.Right, bar.Top - 2);
+    gl.Color4f(1, 1, 1, 1);
+    if (fill > bar.Left + 2) Rectangle(gl, bar.Left + 2, bar.Bottom + 2, fill, bar.Top - 2);
+    gl.End();
+    gl.Enable(gl::TEXTURE_2D);
+    if (caption.empty()) return;
+    const float textWidth = float(double(caption.size()) * charWidth);
+    gl.Translatef(std::floor((float(width) - textWidth) / 2), bar.Top + charHeight / 2, 0);
+    DrawText(gl, caption, charWidth, charHeight);
 }
 
 }  // namespace vx

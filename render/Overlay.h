@@ -31,9 +31,41 @@ struct OverlayValues {
 
 std::array<std::string, 9> OverlayLines(const OverlayValues& v);
 
+// The colour of the backdrop (ENB_HUDB): black, half covering what is behind.
+constexpr float kOverlayBackdrop[4] = {0, 0, 0, 0.5f};
+
+// The backdrop of the overlay lines, as the lines stand in a window
+// clientHeight pixels high (line k on the row clientHeight - (k + 2) *
+// charHeight): one untextured quad per line that shows any text, from the
+// left edge to one character past its last, exactly the line's height, in
+// kOverlayBackdrop (blended as the caller set). Texturing on the active
+// unit goes off for it and on again after, the colour back to white.
+void DrawOverlayBackdrop(const GlApi& gl, const std::array<std::string, 9>& lines,
+                         int clientHeight, float charWidth, float charHeight);
+
 // The overlay pass: pixel projection (in the projection matrix, which it
 // leaves current), depth test off, the nine lines from the top-left corner.
+// With backdrop (ENB_HUDB) the lines' backdrop first.
 void DrawOverlay(const GlApi& gl, const OverlayValues& v, int clientWidth, int clientHeight,
-                 float charWidth, float charHeight);
+                 float charWidth, float charHeight, bool backdrop = false);
+
+// Where the loading screen (ENB_LOAD) puts its progress bar in a Width x
+// Height window, in window pixels from the lower left: centred, half the
+// window's width (at least 64 pixels, at most the window), 16 pixels high,
+// its caption's baseline a line above it.
+struct LoadingLayout {
+    float Left = 0, Bottom = 0, Right = 0, Top = 0;
+};
+LoadingLayout LoadingBarLayout(int width, int height);
+
+// The loading screen's picture, drawn as the caller set texturing, blending
+// and the bound font: a pixel projection (left in the projection matrix,
+// model-view untouched), the bar's frame (grey) with the share fraction (0
+// to 1; outside that, the nearest end) filled (white) from the left, all
+// untextured; then, unless caption is empty, the caption centred above the
+// bar in the font. Texturing on the active unit is off for the bar and on
+// for the caption; the colour is left white.
+void DrawLoadingPicture(const GlApi& gl, int width, int height, const std::string& caption,
+                        double fraction, float charWidth, float charHeight);
 
 }  // namespace vx

@@ -90,7 +90,8 @@ void Renderer::DrawOverlayPass(const FrameView& view, const OverlayValues& overl
     gl_.ActiveTextureARB(gl::TEXTURE0_ARB);
     gl_.Enable(gl::TEXTURE_2D);
     font_.Bind(gl_);
-    DrawOverlay(gl_, overlay, view.Width, view.Height, charWidth_, charHeight_);
+    DrawOverlay(gl_, overlay, view.Width, view.Height, charWidth_, charHeight_,
+                view.OverlayBackdrop);
 }
 
 void Renderer::ReadFrontBuffer(int width, int height, Bitmap& out) const {
@@ -105,7 +106,34 @@ void Renderer::ReadFrontBuffer(int width, int height, Bitmap& out) const {
                     out.PixelAt(0, y));
 }
 
+void Renderer::LoadLoadingFont(const std::string& fileName) {
+    loadingFont_.LoadFromBitmapFile(gl_, fileName, gl::NEAREST, gl::NEAREST);
+}
+
+void Renderer::DrawLoadingScreen(int width, int height, const std::string& caption,
+                                 double fraction) {
+    gl_.Viewport(0, 0, width, height);
+    gl_.Clear(gl::COLOR_BUFFER_BIT | gl::DEPTH_BUFFER_BIT);
+    gl_.Disable(gl::DEPTH_TEST);
+    gl_.BlendFunc(gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA);
+    gl_.Enable(gl::BLEND);  // the font's black is transparent
+    const bool text = loadingFont_.TexName != 0;
+    if (text) loadingFont_.Bind(gl_);
+    DrawLoadingPicture(gl_, width, height, text ? caption : std::string(), fraction, charWidth_,
+                       charHeight_);
+    gl_.Disable(gl::BLEND);
+    gl_.BindTexture(gl::TEXTURE_2D, 0);
+    gl_.MatrixMode(gl::MODELVIEW);
+}
+
+void Renderer::EndLoadingScreen() {
+    if (loadingFont_.TexName == 0) return;
+    loadingFont_.DeleteTexture(gl_);
+    loadingFont_.TexName = 0;
+}
+
 void Renderer::Shutdown() {
+    EndLoadingScreen();
     font_.DeleteTexture(gl_);
     level_.DeleteQueries(gl_);
 }

@@ -27,6 +27,7 @@ struct FrameView {
     bool PerMeshTextures = false;  // each mesh with its own surface texture (ENB_MTEX)
     int32_t Culling = 0;  // ENB_CULL: 1 frustum and occlusion queries, 2 frustum only,
                           // 3 frustum and occlusion by the depth drawn, 0 none
+    bool OverlayBackdrop = false;  // ENB_HUDB: a dark band behind the overlay lines
 };
 
 class Renderer {
@@ -56,6 +57,16 @@ public:
     void DrawFrame(const class Level& level, const FrameView& view, const OverlayValues& overlay);
     // The front buffer's Width x Height pixels into out, row 0 at the top.
     void ReadFrontBuffer(int width, int height, Bitmap& out) const;
+    // The loading screen (ENB_LOAD), drawn between the uploads of startup
+    // (before SetDrawState and the multitexture check: unit 0 only). Its
+    // font comes first, and may fail (VxError) without harm: the screen then
+    // shows the bar alone. Draw clears the window and draws the picture
+    // (DrawLoadingPicture) into the back buffer, leaving the state the
+    // uploads rely on: texturing on, blending and the depth test off, no
+    // texture bound, model-view untouched. End frees the font.
+    void LoadLoadingFont(const std::string& fileName);
+    void DrawLoadingScreen(int width, int height, const std::string& caption, double fraction);
+    void EndLoadingScreen();
     // Frees the font texture (the context takes the rest with it).
     void Shutdown();
 
@@ -66,6 +77,7 @@ private:
     GlApi& gl_;
     LevelRenderer level_;
     GlTexture font_;
+    GlTexture loadingFont_;  // ENB_LOAD, while startup runs
     float charWidth_ = 8, charHeight_ = 16;  // overlay glyph size, pixels
 };
 

@@ -141,6 +141,7 @@ void LoadConfig(World& w) {
     LoadMoreKeyBindings(kConfigFile, w.MoreBindings);
     LoadVideoSettings(kConfigFile, w.Video);
     LoadInputSettings(kConfigFile, w.Input);
+    LoadScreenSettings(kConfigFile, w.Screen);
 }
 
 void LoadLevel(World& w, const Level::InvalidTextureHandler& onInvalidTexture,

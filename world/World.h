@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/InputSettings.h"
+#include "config/ScreenSettings.h"
 #include "config/KeyBindings.h"
 #include "config/VideoSettings.h"
 #include "lighting/Lights.h"
@@ -45,6 +46,7 @@ struct World {
     MoreKeyBindings MoreBindings{};  // VX_RSPWN
     VideoSettings Video;
     InputSettings Input;
+    ScreenSettings Screen;  // ENB_HUDB, ENB_FIXT, ENB_LOAD
     Level Scene;
     LightList Lights;
     PlayerBody Player;

@@ -62,6 +62,10 @@ std::string ConfigText(const PlayerTuning& p) {
          "/SET_LRAD 8\n"
          "/ENB_AOCC 1\n"
          "\n"
+         "The overlay's lines over a dark band that keeps them readable on bright\n"
+         "walls (1) or straight over the picture (0).\n"
+         "/ENB_HUDB 1\n"
+         "\n"
          "Player body, per drawn frame: elasticity, friction, probe depth, push-out,\n"
          "jump impulse x y z, start position x y z, gravity x y z (positive z pulls\n"
          "down), speeds in the air and on the ground.\n";

@@ -3,6 +3,7 @@
 
 #include "config/PlayerSettings.h"
 #include "config/KeyBindings.h"
+#include "config/ScreenSettings.h"
 #include "config/VideoSettings.h"
 #include "platform/base/error.h"
 #include "tools/vxtool/Commands.h"
@@ -20,6 +21,7 @@ int RunConfig(const Args& args) {
     KeyBindings keys{};
     MoreKeyBindings moreKeys{};
     VideoSettings video;
+    ScreenSettings screen;
     PlayerSettings player;  // Position 0,0,0: there is no body centroid here
     std::string error, detail;
     // Startup order; the first error stops the rest, as it stops startup.
@@ -27,6 +29,7 @@ int RunConfig(const Args& args) {
         LoadKeyBindings(file, keys);
         LoadMoreKeyBindings(file, moreKeys);
         LoadVideoSettings(file, video);
+        LoadScreenSettings(file, screen);
         ReadPlayerSettings(file, player);
     } catch (const vx::VxError& e) {
         error = vx::BoxText(e.what());
@@ -56,6 +59,9 @@ int RunConfig(const Args& args) {
     out["VertexArrays"] = video.VertexArrays;
     out["Culling"] = video.Culling;
     out["PngScreenshots"] = video.PngScreenshots;
+    out["OverlayBackdrop"] = screen.OverlayBackdrop;
+    out["FixedTimeStep"] = screen.FixedTimeStep;
+    out["LoadingScreen"] = screen.LoadingScreen;
     out["Elasticity"] = FloatJson(player.Elasticity);
     out["Friction"] = FloatJson(player.Friction);
     out["ProbeDepth"] = FloatJson(player.ProbeDepth);

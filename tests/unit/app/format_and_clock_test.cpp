@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "render/FormatFixed.h"
 #include "app/FrameClock.h"
@@ -69,6 +70,46 @@ TEST(FrameGate, ElapsedTimeSurvivesTheTickWrap) {
     EXPECT_EQ(vx::TicksSince(now, last), 15u);
     EXPECT_TRUE(vx::GateOpen(13, vx::TicksSince(now, last)));
     EXPECT_FALSE(vx::GateOpen(13, vx::TicksSince(2, last)));
+}
+
+
+// ENB_FIXT: the steps each frame runs, frame after frame from the first,
+// given the milliseconds since the frame before and the interval in force.
+// The step length is the gate's shortest period, interval + 1 ms.
+TEST(FixedStepClock, StepsForTheTimePassed) {
+    struct Frame {
+        uint32_t elapsed;
+        int32_t interval;
+        int steps;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    } cases[] = {
+        {"the first frame runs one step whatever came before",
+         {{123456, 13, 1}, {14, 13, 1}}},
+        {"on time: one step a frame", {{0, 13, 1}, {14, 13, 1}, {14, 13, 1}, {14, 13, 1}}},
+        {"a little late: the spare milliseconds add up to a step",
+         {{0, 13, 1}, {20, 13, 1}, {20, 13, 1}, {20, 13, 2}, {14, 13, 1}}},
+        {"behind by 2.5 steps: two now, the half carried", {{0, 9, 1}, {25, 9, 2}, {15, 9, 2}}},
+        {"a long stall is capped, its backlog dropped",
+         {{0, 13, 1}, {5000, 13, FixedStepClock::kMaxSteps}, {14, 13, 1}}},
+        {"exactly the cap", {{0, 13, 1}, {70, 13, 5}, {76, 13, 5}, {13, 13, 1}}},
+        {"the interval grows: steps get longer", {{0, 13, 1}, {14, 13, 1}, {28, 27, 1}, {56, 27, 2}}},
+        {"the interval shrinks: the time passed in the new steps",
+         {{0, 13, 1}, {14, 13, 1}, {14, 6, 2}, {7, 6, 1}}},
+        {"the left-over milliseconds carry across a change", {{0, 9, 1}, {15, 9, 1}, {5, 4, 2}}},
+        {"interval 0 and below: a step a millisecond", {{0, 0, 1}, {3, 0, 3}, {2, -1, 2}, {0, -5, 0}}},
+        {"the largest interval", {{0, INT32_MAX, 1}, {UINT32_MAX, INT32_MAX, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedStepClock clock;
+        for (std::size_t f = 0; f < c.frames.size(); ++f) {
+            const Frame& frame = c.frames[f];
+            EXPECT_EQ(clock.StepsFor(frame.elapsed, frame.interval), frame.steps) << "frame " << f;
+        }
+    }
 }
 
 }  // namespace

@@ -426,6 +426,161 @@ TEST(DrawOverlay, FrameDrawsTheTextBlendedOverTheLevel) {
     }
 }
 
+
+// A rectangle in window pixels.
+struct Rect {
+    double Left = 0, Bottom = 0, Right = 0, Top = 0;
+};
+
+Rect RectOf(const std::vector<GlOutcome::Vertex>& corners) {
+    Rect r{corners[0].Window[0], corners[0].Window[1], corners[0].Window[0], corners[0].Window[1]};
+    for (const GlOutcome::Vertex& v : corners) {
+        r.Left = std::min(r.Left, v.Window[0]);
+        r.Right = std::max(r.Right, v.Window[0]);
+        r.Bottom = std::min(r.Bottom, v.Window[1]);
+        r.Top = std::max(r.Top, v.Window[1]);
+    }
+    return r;
+}
+
+// ENB_HUDB: before the text, one untextured, front-facing quad per line in
+// the backdrop colour, blended as the text is: exactly the row of its line
+// (so the band darkens the text rows and no pixel above, below or between
+// them twice), from the left edge to just past the line's last glyph.
+// The text after it is drawn as without the backdrop: white, from the
+// font, on the same rows.
+TEST(DrawOverlay, BackdropBandsCoverTheRowsOfTheLines) {
+    struct Case {
+        int width, height;
+        float charWidth, charHeight;
+    } cases[] = {{1280, 720, 8, 16}, {640, 480, 10, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        GlOutcome::State before;
+        before.Viewport = {0, 0, c.width, c.height};
+        before.Projection = GlOutcome::Matrix::Perspective(90, double(c.width) / c.height, 5, 10000);
+        before.Set(gl::DEPTH_TEST, true);
+        before.Set(gl::BLEND, true);
+        before.BlendSrc = gl::SRC_ALPHA;
+        before.BlendDst = gl::ONE_MINUS_SRC_ALPHA;
+        before.Texture = {77, 0};
+        before.Texturing = {true, false};
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        vx::DrawOverlay(gl, Values(), c.width, c.height, c.charWidth, c.charHeight, true);
+        const GlOutcome out = GlOutcome::FromRecorder(before);
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+        ASSERT_EQ(out.Primitives().size(), 10u);  // the bands, then one a line
+
+        const GlOutcome::Primitive& bands = out.Primitives()[0];
+        EXPECT_EQ(bands.Mode, gl::QUADS);
+        EXPECT_FALSE(bands.At.Texturing[0]);
+        EXPECT_FALSE(bands.At.Texturing[1]);
+        EXPECT_FALSE(bands.At.Enabled(gl::DEPTH_TEST));
+        EXPECT_TRUE(bands.At.Enabled(gl::BLEND));
+        EXPECT_EQ(bands.At.BlendSrc, gl::SRC_ALPHA);
+        EXPECT_EQ(bands.At.BlendDst, gl::ONE_MINUS_SRC_ALPHA);
+        ASSERT_EQ(bands.Vertices.size(), 9u * 4);
+        for (const GlOutcome::Vertex& v : bands.Vertices) {
+            EXPECT_LT(v.Color[0] + v.Color[1] + v.Color[2], 0.3f);  // dark
+            EXPECT_GT(v.Color[3], 0.2f);                           // shows
+            EXPECT_LT(v.Color[3], 1.0f);                           // and lets the wall through
+        }
+
+        // The text as without the backdrop.
+        for (std::size_t p = 1; p < out.Primitives().size(); ++p) {
+            const GlOutcome::Primitive& prim = out.Primitives()[p];
+            EXPECT_TRUE(prim.At.Texturing[0]);
+            EXPECT_EQ(prim.At.Texture[0], 77u);
+            EXPECT_EQ(prim.At.Color, (std::array<float, 4>{1, 1, 1, 1}));
+        }
+        std::vector<GlOutcome::Quad> glyphQuads;
+        for (std::size_t p = 1; p < out.Primitives().size(); ++p) {
+            const auto& vs = out.Primitives()[p].Vertices;
+            for (std::size_t i = 0; i + 4 <= vs.size(); i += 4)
+                glyphQuads.push_back({vs[i], vs[i + 1], vs[i + 2], vs[i + 3]});
+        }
+        std::map<double, double> lastRight;  // per line bottom, the right of its last glyph
+        for (const GlOutcome::Quad& q : glyphQuads) {
+            const Glyph g = Read(q);
+            double& r = lastRight[std::round(g.Bottom * 1024) / 1024];
+            r = std::max(r, g.Right);
+        }
+        ASSERT_EQ(lastRight.size(), 9u);
+
+        std::vector<Rect> rects;
+        for (std::size_t i = 0; i < bands.Vertices.size(); i += 4) {
+            const GlOutcome::Quad q{bands.Vertices[i], bands.Vertices[i + 1], bands.Vertices[i + 2],
+                                    bands.Vertices[i + 3]};
+            EXPECT_GT(GlOutcome::WindowWinding(q), 0) << "band " << i / 4 << " faces away";
+            rects.push_back(RectOf({q.begin(), q.end()}));
+        }
+        for (std::size_t k = 0; k < rects.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "band " << k);
+            const Rect& r = rects[k];
+            const double bottom = double(c.height) - double(k + 2) * c.charHeight;
+            EXPECT_TRUE(Near(r.Bottom, bottom)) << r.Bottom;
+            EXPECT_TRUE(Near(r.Top, bottom + c.charHeight)) << r.Top;
+            EXPECT_TRUE(Near(r.Left, 0)) << r.Left;
+            ASSERT_EQ(lastRight.count(bottom), 1u);
+            EXPECT_GE(r.Right, lastRight[bottom]);
+            EXPECT_LE(r.Right, lastRight[bottom] + 2 * c.charWidth);
+        }
+        // Nothing above the first line nor below the last is darkened.
+        EXPECT_TRUE(Near(rects.front().Top, double(c.height) - c.charHeight));
+        EXPECT_TRUE(Near(rects.back().Bottom, double(c.height) - 10.0 * c.charHeight));
+
+        // What the caller set stays: the font bound and on, white.
+        EXPECT_TRUE(out.Final().Texturing[0]);
+        EXPECT_EQ(out.Final().Texture[0], 77u);
+        EXPECT_EQ(out.Final().Color, (std::array<float, 4>{1, 1, 1, 1}));
+    }
+}
+
+// A whole frame with the backdrop differs from one without it by the bands
+// alone: the level and the text are drawn with the same calls and state,
+// and the frame leaves the same state behind.
+TEST(DrawOverlay, BackdropAddsOnlyTheBands) {
+    auto frame = [](bool backdrop) {
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        Renderer renderer(gl);
+        renderer.BeginUploads();
+        renderer.SetDrawState();
+        renderer.LoadFont(std::string(VX_SOURCE_DIR) + "/data/font.bmp");
+        const Level level = OneTriangleLevel(renderer, gl);
+        VideoSettings video;
+        video.TexturesEnabled = video.LightmapsEnabled = true;
+        renderer.EnableTextureUnits(video);
+        renderer.EnableFaceCulling();
+        FrameView view;
+        view.Width = 1280;
+        view.Height = 720;
+        view.Lightmaps = view.Textures = true;
+        view.OverlayBackdrop = backdrop;
+        renderer.DrawFrame(level, view, Values());
+        const GlOutcome first = GlOutcome::FromRecorder();
+        GlRecorder::Reset();
+        renderer.DrawFrame(level, view, Values());
+        return GlOutcome::FromRecorder(first.Final());
+    };
+    const GlOutcome plain = frame(false), banded = frame(true);
+    EXPECT_TRUE(banded.Problems().empty()) << banded.ProblemText();
+    ASSERT_EQ(banded.Primitives().size(), plain.Primitives().size() + 1);
+    std::vector<GlOutcome::Primitive> rest;
+    std::size_t bandPrimitives = 0;
+    for (const GlOutcome::Primitive& p : banded.Primitives()) {
+        if (p.Mode == gl::QUADS && !p.At.Texturing[0]) {
+            ++bandPrimitives;
+            continue;
+        }
+        rest.push_back(p);
+    }
+    EXPECT_EQ(bandPrimitives, 1u);
+    EXPECT_TRUE(rest == plain.Primitives());
+    EXPECT_EQ(banded.Final(), plain.Final());
+}
+
 }  // namespace
 
 }  // namespace vx
