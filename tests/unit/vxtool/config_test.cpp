@@ -97,6 +97,29 @@ TEST_F(ConfigCommand, PerMeshTexturesAndRemovalModeDefaults) {
     EXPECT_EQ(j["Culling"], 0);
 }
 
+// The overlay band, the fixed time step and the loading screen: off when
+// absent, on with 1, each by its own keyword.
+TEST_F(ConfigCommand, ScreenSettings) {
+    struct Case {
+        const char* Content;
+        bool Backdrop, Fixed, Loading;
+    } cases[] = {
+        {"/SET_MAGL 9729\n/set_ftr 0.5\n", false, false, false},
+        {"/ENB_HUDB 1\n/set_ftr 0.5\n", true, false, false},
+        {"/ENB_FIXT 1\n/ENB_LOAD 0\n/set_ftr 0.5\n", false, true, false},
+        {"/ENB_LOAD 1\n/ENB_HUDB 2\n/set_ftr 0.5\n", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Content);
+        const ToolResult r = Run({"config", Write("VXcfg.txt", c.Content)});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const Json j = Json::parse(r.Out);
+        EXPECT_EQ(j["OverlayBackdrop"], c.Backdrop);
+        EXPECT_EQ(j["FixedTimeStep"], c.Fixed);
+        EXPECT_EQ(j["LoadingScreen"], c.Loading);
+    }
+}
+
 TEST_F(ConfigCommand, LightingSettings) {
     const ToolResult r = Run({"config", Write("VXcfg.txt", "/ENB_SHDW 1\n/SET_SMPL 2\n/SET_LRAD 6.5\n/ENB_AOCC 1\n")});
     ASSERT_EQ(r.Status, 0) << r.Err;
