@@ -581,6 +581,69 @@ TEST(DrawOverlay, BackdropAddsOnlyTheBands) {
     EXPECT_EQ(banded.Final(), plain.Final());
 }
 
+
+// ENB_LOAD: the loading picture. The bar's frame stays put; its white fill
+// grows from the left with the share done (clamped to 0..1, NaN as 0),
+// untextured; the caption stands centred above the bar, from the font.
+TEST(DrawLoadingPicture, BarFilledByTheShareCaptionCentredAbove) {
+    struct Case {
+        double fraction;
+        double filled;  // the share of the inside drawn white
+    } cases[] = {{0, 0}, {0.25, 0.25}, {1, 1}, {1.5, 1}, {-2, 0}, {std::nan(""), 0}};
+    const int width = 632, height = 454;
+    const LoadingLayout bar = LoadingBarLayout(width, height);
+    EXPECT_GT(bar.Right - bar.Left, 64);
+    EXPECT_TRUE(Near((bar.Left + bar.Right) / 2, width / 2.0)) << bar.Left << " " << bar.Right;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        GlOutcome::State before;
+        before.Viewport = {0, 0, width, height};
+        before.Texture = {77, 0};
+        before.Texturing = {true, false};
+        GlRecorder::Reset();
+        GlApi gl = GlRecorder::Api();
+        vx::DrawLoadingPicture(gl, width, height, "baking", c.fraction, 8, 16);
+        const GlOutcome out = GlOutcome::FromRecorder(before);
+        EXPECT_TRUE(out.Problems().empty()) << out.ProblemText();
+        ASSERT_EQ(out.Primitives().size(), 2u);  // the bar, the caption
+        const GlOutcome::Primitive& shapes = out.Primitives()[0];
+        EXPECT_FALSE(shapes.At.Texturing[0]);
+        double whiteLeft = 1e9, whiteRight = -1e9, frameLeft = 1e9, frameRight = -1e9;
+        for (std::size_t i = 0; i + 4 <= shapes.Vertices.size(); i += 4) {
+            const Rect r = RectOf({shapes.Vertices.begin() + long(i), shapes.Vertices.begin() + long(i) + 4});
+            EXPECT_GE(r.Bottom, bar.Bottom);
+            EXPECT_LE(r.Top, bar.Top);
+            if (shapes.Vertices[i].Color == std::array<float, 4>{1, 1, 1, 1}) {
+                whiteLeft = std::min(whiteLeft, r.Left);
+                whiteRight = std::max(whiteRight, r.Right);
+            } else {
+                frameLeft = std::min(frameLeft, r.Left);
+                frameRight = std::max(frameRight, r.Right);
+            }
+        }
+        EXPECT_TRUE(Near(frameLeft, bar.Left));
+        EXPECT_TRUE(Near(frameRight, bar.Right));
+        const double inside = bar.Right - bar.Left - 4;
+        if (c.filled == 0) {
+            EXPECT_GT(whiteLeft, whiteRight) << "something filled";
+        } else {
+            EXPECT_TRUE(Near(whiteLeft, bar.Left + 2)) << whiteLeft;
+            EXPECT_NEAR(whiteRight - whiteLeft, c.filled * inside, 0.01);
+        }
+        std::vector<Glyph> glyphs;
+        for (const GlOutcome::Quad& q : out.Quads())
+            if (out.Primitives()[1].At.Texturing[0]) glyphs.push_back(Read(q));
+        glyphs.erase(std::remove_if(glyphs.begin(), glyphs.end(), [&](const Glyph& g) { return g.Bottom < bar.Top; }),
+                     glyphs.end());
+        ASSERT_EQ(glyphs.size(), 6u);
+        const double left = glyphs.front().Left, right = glyphs.back().Right;
+        EXPECT_TRUE(Near((left + right) / 2, width / 2.0)) << left << " " << right;
+        EXPECT_EQ(TextOf(glyphs, left, 8), "baking");
+        EXPECT_TRUE(out.Final().Texturing[0]);
+        EXPECT_EQ(out.Final().Texture[0], 77u);
+    }
+}
+
 }  // namespace
 
 }  // namespace vx
