@@ -80,10 +80,14 @@ bool ParseKey(const std::string& w, bool upperCase, int& code) {
 
 }  // namespace
 
-std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName) {
+namespace {
+
+// Calls onLine(frame, words, fail) for every event line of the script (blank
+// lines and # comments passed over) once its frame number has been checked
+// and something follows it; fail(what) throws with the file and the line.
+template <class OnLine>
+void ForEachScriptLine(const std::string& fileName, const char* missingEvent, OnLine onLine) {
     const std::string text = ReadWholeFile(fileName);
-    std::vector<ScriptEvent> events;
-    std::set<long long> mouseFrames;
     std::istringstream lines(text);
     std::string line;
     for (long long lineNo = 1; std::getline(lines, line); ++lineNo) {
@@ -92,11 +96,23 @@ std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName) {
         };
         const std::vector<std::string> w = Words(line);
         if (w.empty() || w[0][0] == '#') continue;
-
-        ScriptEvent e;
-        if (!ParseInt(w[0], false, 1, kMaxScriptFrame, e.Frame))
+        long long frame = 0;
+        if (!ParseInt(w[0], false, 1, kMaxScriptFrame, frame))
             fail("\"" + w[0] + "\" is not a frame number (1.." + std::to_string(kMaxScriptFrame) + ")");
-        if (w.size() < 2) fail("an event (down, up, char or mouse) must follow the frame number");
+        if (w.size() < 2) fail(missingEvent);
+        onLine(frame, w, fail);
+    }
+}
+
+}  // namespace
+
+std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName) {
+    std::vector<ScriptEvent> events;
+    std::set<long long> mouseFrames;
+    ForEachScriptLine(fileName, "an event (down, up, char or mouse) must follow the frame number",
+                      [&](long long frame, const std::vector<std::string>& w, const auto& fail) {
+        ScriptEvent e;
+        e.Frame = frame;
         const std::string& kind = w[1];
         if (kind == "down" || kind == "up" || kind == "char") {
             e.Kind = kind == "down" ? ScriptEvent::KeyDown
@@ -120,7 +136,7 @@ std::vector<ScriptEvent> ReadReplayScript(const std::string& fileName) {
             fail("unknown event \"" + kind + "\" (down, up, char or mouse)");
         }
         events.push_back(e);
-    }
+    });
     return events;
 }
 
@@ -144,21 +160,11 @@ int IndexOf(const std::string& word, const char* const* names, int count) {
 }  // namespace
 
 std::vector<PadScriptEvent> ReadPadScript(const std::string& fileName) {
-    const std::string text = ReadWholeFile(fileName);
     std::vector<PadScriptEvent> events;
-    std::istringstream lines(text);
-    std::string line;
-    for (long long lineNo = 1; std::getline(lines, line); ++lineNo) {
-        auto fail = [&](const std::string& what) {
-            throw vx::VxError(fileName + ": line " + std::to_string(lineNo) + ": " + what);
-        };
-        const std::vector<std::string> w = Words(line);
-        if (w.empty() || w[0][0] == '#') continue;
-
+    ForEachScriptLine(fileName, "a change (axis, button, unplug or plug) must follow the frame number",
+                      [&](long long frame, const std::vector<std::string>& w, const auto& fail) {
         PadScriptEvent e;
-        if (!ParseInt(w[0], false, 1, kMaxScriptFrame, e.Frame))
-            fail("\"" + w[0] + "\" is not a frame number (1.." + std::to_string(kMaxScriptFrame) + ")");
-        if (w.size() < 2) fail("a change (axis, button, unplug or plug) must follow the frame number");
+        e.Frame = frame;
         const std::string& kind = w[1];
         long long value = 0;
         if (kind == "axis") {
@@ -183,7 +189,7 @@ std::vector<PadScriptEvent> ReadPadScript(const std::string& fileName) {
         }
         e.Value = int(value);
         events.push_back(e);
-    }
+    });
     return events;
 }
 
