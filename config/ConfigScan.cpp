@@ -32,4 +32,6 @@ void ScanConfigFile(const std::string& fileName, const ConfigScanRules& rules,
     reader.Close();
 }
 
+bool ReadFlag(TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
+
 }  // namespace vx

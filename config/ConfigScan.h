@@ -38,4 +38,8 @@ using ConfigValueReader = std::function<void(std::size_t index, TextReader& read
 void ScanConfigFile(const std::string& fileName, const ConfigScanRules& rules,
                     const ConfigValueReader& readValues);
 
+// An ENB_ flag's value: on exactly when the whole number's low 8 bits are 1
+// (257 is on, 2 is off).
+bool ReadFlag(TextReader& reader);
+
 }  // namespace vx

@@ -12,8 +12,6 @@ namespace {
 
 enum : std::size_t { kSetMsen, kEnbInvy, kSetGsen, kEnbGpad, kEnbAlte };
 
-bool ReadFlag(TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
-
 // A turning rate of 0 to kMaxDegrees (0 turns nothing); anything else,
 // NaN and infinities too, is refused with the keyword and the value.
 double ReadDegrees(TextReader& reader, const char* keyword, const char* unit) {
@@ -30,13 +28,9 @@ double ReadDegrees(TextReader& reader, const char* keyword, const char* unit) {
 }  // namespace
 
 void LoadInputSettings(const std::string& fileName, InputSettings& settings) {
-    ConfigScanRules rules;
+    ConfigScanRules rules;  // the usual rules: 8 characters, a missing file passed over
     rules.Keywords = InputKeywords.data();
     rules.KeywordCount = InputKeywords.size();
-    rules.KeywordLength = 8;
-    rules.DropSeparator = true;
-    rules.SkipMissingFile = true;
-    rules.SkipLineAfterValues = true;
     ScanConfigFile(fileName, rules, [&](std::size_t index, TextReader& reader) {
         switch (index) {
             case kSetMsen:

@@ -9,18 +9,12 @@ namespace {
 
 enum : std::size_t { kEnbHudb, kEnbFixt, kEnbLoad };
 
-bool ReadFlag(TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
-
 }  // namespace
 
 void LoadScreenSettings(const std::string& fileName, ScreenSettings& settings) {
-    ConfigScanRules rules;
+    ConfigScanRules rules;  // the usual rules: 8 characters, a missing file passed over
     rules.Keywords = ScreenKeywords.data();
     rules.KeywordCount = ScreenKeywords.size();
-    rules.KeywordLength = 8;
-    rules.DropSeparator = true;
-    rules.SkipMissingFile = true;
-    rules.SkipLineAfterValues = true;
     ScanConfigFile(fileName, rules, [&](std::size_t index, TextReader& reader) {
         switch (index) {
             case kEnbHudb: settings.OverlayBackdrop = ReadFlag(reader); break;

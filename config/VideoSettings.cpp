@@ -16,8 +16,6 @@ enum : std::size_t {
     kEnbPngs
 };
 
-bool ReadFlag(vx::TextReader& reader) { return (reader.ReadInteger() & 0xFF) == 1; }
-
 // 0 and 2 are removal modes of their own; anything else is the usual one, 1.
 int32_t ReadRemovalMode(vx::TextReader& reader) {
     const int32_t value = reader.ReadInteger();
