@@ -26,16 +26,11 @@
 #include "reference/Reference.h"
 #include "scene/Mesh.h"
 #include "scene/Level.h"
+#include "tests/support/DataPath.h"
 
 namespace vx {
 
 namespace {
-
-std::string DataPath(const std::string& name) {
-    const char* env = std::getenv("VX_SOURCE_DIR");
-    const std::string root = env && *env ? env : VX_SOURCE_DIR;
-    return root + "/data/" + name;
-}
 
 using Key = std::tuple<float, float, float>;
 Key At(const Vec3f& v) { return {v.X, v.Y, v.Z}; }
@@ -87,14 +82,14 @@ class LevelData : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         loaded_ = new Level;
-        loaded_->LoadFromFile(DataPath("gms files/VXktm1.gms"),
+        loaded_->LoadFromFile(test::DataPath("gms files/VXktm1.gms"),
                               [](const std::string& path) { invalidTextures_.push_back(path); });
         kept_ = new Level;
         kept_->DecodeTextures = false;
-        kept_->LoadFromFile(DataPath("gms files/VXktm1.gms"), nullptr);
+        kept_->LoadFromFile(test::DataPath("gms files/VXktm1.gms"), nullptr);
         kept_->RemoveHiddenTriangles();
         lights_ = new LightList;
-        lights_->LoadFromFile(DataPath("ligths.txt"));
+        lights_->LoadFromFile(test::DataPath("ligths.txt"));
     }
     static void TearDownTestSuite() {
         delete loaded_;
@@ -270,7 +265,7 @@ TEST_F(LevelData, EveryRoomFloorHasLightAndShade) {
 
 TEST(BodyData, IsAClosedBallOfRadiusTenWithOutwardNormals) {
     Mesh body;
-    body.LoadFromFile(DataPath("meshes/boll.gms"));
+    body.LoadFromFile(test::DataPath("meshes/boll.gms"));
     ASSERT_GE(body.VertexCount, 200);
     ASSERT_LE(body.VertexCount, 1000);
     EXPECT_FALSE(body.Textured);
@@ -295,7 +290,7 @@ TEST(BodyData, IsAClosedBallOfRadiusTenWithOutwardNormals) {
 
 TEST(SettingsData, BindsEveryActionWithoutClashes) {
     KeyBindings keys{};
-    LoadKeyBindings(DataPath("VXcfg.txt"), keys);
+    LoadKeyBindings(test::DataPath("VXcfg.txt"), keys);
     EXPECT_EQ(keys[kKeyStepForward], 'W');
     EXPECT_EQ(keys[kKeyJump], 32);
     EXPECT_EQ(keys[kKeyClose], 27);
@@ -316,7 +311,7 @@ TEST(SettingsData, BindsEveryActionWithoutClashes) {
     }
 
     VideoSettings video;
-    LoadVideoSettings(DataPath("VXcfg.txt"), video);
+    LoadVideoSettings(test::DataPath("VXcfg.txt"), video);
     EXPECT_TRUE(video.LightmapsEnabled);
     EXPECT_TRUE(video.TexturesEnabled);
     EXPECT_EQ(video.LightmapTexelSize, 8.0f);
@@ -329,9 +324,9 @@ TEST(SettingsData, BindsEveryActionWithoutClashes) {
 
 TEST(SettingsData, BindsRespawnToRWithoutClashes) {
     KeyBindings keys{};
-    LoadKeyBindings(DataPath("VXcfg.txt"), keys);
+    LoadKeyBindings(test::DataPath("VXcfg.txt"), keys);
     MoreKeyBindings more{};
-    LoadMoreKeyBindings(DataPath("VXcfg.txt"), more);
+    LoadMoreKeyBindings(test::DataPath("VXcfg.txt"), more);
     EXPECT_EQ(more[kKeyRespawn], 'R');
     for (std::size_t a = 0; a < kKeyActionCount; ++a) EXPECT_NE(keys[a], more[kKeyRespawn]) << KeyKeywords[a];
 }
@@ -341,7 +336,7 @@ TEST(SettingsData, BindsRespawnToRWithoutClashes) {
 // (resting about 0.4 deep in the floor below) but not onto the jump box (32).
 TEST(SettingsData, StartViewLooksAheadAndStepsFitTheStairs) {
     PlayerSettings p;
-    ReadPlayerSettings(DataPath("VXcfg.txt"), p);
+    ReadPlayerSettings(test::DataPath("VXcfg.txt"), p);
     EXPECT_EQ(p.StartHeading, 0.0f);
     EXPECT_GE(p.StartPitch, -100.0f);
     EXPECT_LE(p.StartPitch, -70.0f);
@@ -351,7 +346,7 @@ TEST(SettingsData, StartViewLooksAheadAndStepsFitTheStairs) {
 
 TEST_F(LevelData, PlayerSettingsStartTheBodyAboveRoomAFloor) {
     PlayerSettings p;
-    ReadPlayerSettings(DataPath("VXcfg.txt"), p);
+    ReadPlayerSettings(test::DataPath("VXcfg.txt"), p);
     EXPECT_GT(p.Gravity.Z, 0);  // pulls down
     EXPECT_GT(p.JumpImpulse.Z, 0);
     EXPECT_GT(p.ProbeDepth, 0);
@@ -371,7 +366,7 @@ TEST_F(LevelData, PlayerSettingsStartTheBodyAboveRoomAFloor) {
 }
 
 TEST(FontData, HoldsThePrintableCharactersOnABlackKey) {
-    const vx::Bmp24 font = vx::LoadBMP24(DataPath("font.bmp"));
+    const vx::Bmp24 font = vx::LoadBMP24(test::DataPath("font.bmp"));
     ASSERT_TRUE(font.Valid);
     ASSERT_EQ(font.Width % 16, 0);
     ASSERT_EQ(font.Height % 16, 0);

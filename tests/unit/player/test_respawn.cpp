@@ -7,18 +7,13 @@
 #include <string>
 
 #include "player/PlayerBody.h"
+#include "tests/support/DataPath.h"
 #include "tests/support/MeshBuilder.h"
 #include "world/World.h"
 
 namespace vx {
 
 namespace {
-
-std::string DataPath(const std::string& name) {
-    const char* env = std::getenv("VX_SOURCE_DIR");
-    const std::string root = env && *env ? env : VX_SOURCE_DIR;
-    return root + "/data/" + name;
-}
 
 // The bundled ball and physics on a floor slab (top at 0), keys C (no
 // collision), W (forward) and R (respawn); start (0, 0, 24), view 30, -80,
@@ -27,8 +22,8 @@ class Respawn : public ::testing::Test {
 protected:
     void SetUp() override {
         w.Scene.Meshes.push_back(vx::test::MakeCube({-300, -300, -16}, {300, 300, 0}));
-        w.Player.LoadBody(DataPath("meshes/boll.gms"));
-        w.Player.ReadSettings(DataPath("VXcfg.txt"));
+        w.Player.LoadBody(test::DataPath("meshes/boll.gms"));
+        w.Player.ReadSettings(test::DataPath("VXcfg.txt"));
         w.Player.Position = {0, 0, 24};
         w.Bindings[kKeyNoCollision] = 'C';
         w.Bindings[kKeyStepForward] = 'W';

@@ -16,17 +16,12 @@
 #include "player/PlayerBody.h"
 #include "player/PlayerCommand.h"
 #include "player/StepUp.h"
+#include "tests/support/DataPath.h"
 #include "tests/support/MeshBuilder.h"
 
 namespace vx {
 
 namespace {
-
-std::string DataPath(const std::string& name) {
-    const char* env = std::getenv("VX_SOURCE_DIR");
-    const std::string root = env && *env ? env : VX_SOURCE_DIR;
-    return root + "/data/" + name;
-}
 
 constexpr float kStepHeight = 18;
 constexpr float kFace = 40;       // every obstacle's south face, y = 40
@@ -66,8 +61,8 @@ Mesh Floor() { return vx::test::MakeCube({-200, -200, -16}, {200, 600, 0}); }
 
 PlayerBody Ball(float stepHeight) {
     PlayerBody ball;
-    ball.LoadBody(DataPath("meshes/boll.gms"));
-    ball.ReadSettings(DataPath("VXcfg.txt"));
+    ball.LoadBody(test::DataPath("meshes/boll.gms"));
+    ball.ReadSettings(test::DataPath("VXcfg.txt"));
     ball.StepHeight = stepHeight;
     return ball;
 }
