@@ -22,6 +22,7 @@
 #include "tests/support/BmpFiles.h"
 #include "tests/support/TempDir.h"
 #include "world/World.h"
+#include "tests/support/CurrentDir.h"
 
 namespace vx {
 
@@ -31,22 +32,6 @@ std::string DataDir() {
     const char* env = std::getenv("VX_SOURCE_DIR");
     return std::string(env && *env ? env : VX_SOURCE_DIR) + "/data";
 }
-
-class CurrentDir {
-public:
-    explicit CurrentDir(const std::string& dir) {
-        if (!::getcwd(previous_, sizeof previous_)) previous_[0] = 0;
-        ok_ = ::chdir(dir.c_str()) == 0;
-    }
-    ~CurrentDir() {
-        if (previous_[0]) (void)!::chdir(previous_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    char previous_[PATH_MAX];
-    bool ok_ = false;
-};
 
 // Breakages of the level copy, run in its folder.
 void Remove(const std::string& name) { std::filesystem::remove(name); }
@@ -157,7 +142,7 @@ TEST(ErrorDetails, EachBrokenFileNamesItselfTheLineAndTheSettingOrValue) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         std::filesystem::copy(DataDir(), dir.Path(), std::filesystem::copy_options::recursive);
-        CurrentDir in(dir.Path());
+        test::CurrentDir in(dir.Path());
         ASSERT_TRUE(in.ok());
         c.breakage();
         const VxError e = StartupError();

@@ -19,6 +19,7 @@
 #include "lighting/Lightmap.h"
 #include "tests/support/MeshBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/CurrentDir.h"
 
 namespace vx {
 
@@ -77,26 +78,10 @@ WorldRun StartAndWalk(vx::Implementation paths, const LightingSettings* lighting
     return run;
 }
 
-class CurrentDir {
-public:
-    explicit CurrentDir(const std::string& dir) {
-        if (!::getcwd(previous_, sizeof previous_)) previous_[0] = 0;
-        ok_ = ::chdir(dir.c_str()) == 0;
-    }
-    ~CurrentDir() {
-        if (previous_[0]) (void)!::chdir(previous_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    char previous_[PATH_MAX];
-    bool ok_ = false;
-};
-
 // The bundled level lit with shadows and occlusion, one sample a texel and
 // point lights (the straightforward bake of its own settings takes long).
 TEST(Implementations, FastAndStraightforwardStartupGiveTheSameWorld) {
-    CurrentDir in(DataDir());
+    test::CurrentDir in(DataDir());
     ASSERT_TRUE(in.ok()) << DataDir();
     const LightingSettings lit{true, 1, 0, true};
     const WorldRun fast = StartAndWalk(vx::Implementation::Fast, &lit);
@@ -133,7 +118,7 @@ TEST(Implementations, LightingSettingsOffBakeThePlainLightmaps) {
                 config += line + "\n";
     }
     const LightingSettings plain{};
-    CurrentDir in(dir.Path());
+    test::CurrentDir in(dir.Path());
     ASSERT_TRUE(in.ok());
     for (const char* lines : {"", "/ENB_SHDW 0\n/SET_SMPL 1\n/SET_LRAD 0\n/ENB_AOCC 0\n"}) {
         SCOPED_TRACE(lines);
@@ -169,7 +154,7 @@ TEST(Implementations, LoadLevelRemovesInTheConfiguredMode) {
         dir.Write("VXcfg.txt", c.config);
         dir.Write("gms files/VXktm1.gms", scene);
         dir.Write("ligths.txt", "0\n");
-        CurrentDir in(dir.Path());
+        test::CurrentDir in(dir.Path());
         ASSERT_TRUE(in.ok());
         vx::World w;
         w.Paths = paths;
