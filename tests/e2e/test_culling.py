@@ -52,28 +52,10 @@ def level_copy(source, dest, culling):
 
 def walk(level, script):
     """The screenshots of one walk, in order, and the frame-statistics line."""
-    engine = vx.Engine(level, {"SDL_VIDEODRIVER": "x11", "VX_WALK": script, "VX_FRAME_STATS": "1"})
-    try:
-        status = engine.wait_exit(timeout=300)
-        err = engine.stderr()
-    finally:
-        engine.kill()
-    if status != 0:
-        raise AssertionError("vxengine failed: " + err)
+    err = vx.run_walk(level, script, {"SDL_VIDEODRIVER": "x11", "VX_FRAME_STATS": "1"})
     folder = os.path.join(level, "ScrShts")
     names = sorted(os.listdir(folder), key=lambda n: int(re.sub(r"\D", "", n)))
     return [vx.read_bmp(os.path.join(folder, n)) for n in names], err
-
-
-def differing_pixels(a, b):
-    """Pixels that differ outside the frame-rate lines (rows 16 to 47)."""
-    (w, h, ra), (_, _, rb) = a, b
-    n = 0
-    for y in range(h):
-        if 16 <= y < 48 or ra[y] == rb[y]:
-            continue
-        n += sum(1 for x in range(w) if ra[y][3 * x:3 * x + 3] != rb[y][3 * x:3 * x + 3])
-    return n
 
 
 class CullingPictureTest(unittest.TestCase):
@@ -107,7 +89,7 @@ class CullingPictureTest(unittest.TestCase):
             shots, err = runs[culling]
             self.assertEqual(len(shots), len(whole))
             for i, (a, b) in enumerate(zip(whole, shots)):
-                self.assertEqual(differing_pixels(a, b), 0,
+                self.assertEqual(vx.differing_pixels(a, b), 0,
                                  "%s, ENB_CULL %d: view %d differs" % (name, culling, i + 1))
             found = re.search(r"([0-9.]+)% of chunks drawn", err)
             self.assertIsNotNone(found, err)

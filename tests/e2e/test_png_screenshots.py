@@ -23,28 +23,6 @@ def level_with(tmp, name, png, shots_folder=True):
     return level, shots
 
 
-def walk(level, script):
-    engine = vx.Engine(level, {"VX_WALK": script})
-    try:
-        status = engine.wait_exit(timeout=120)
-        err = engine.stderr()
-    finally:
-        engine.kill()
-    if status != 0:
-        raise AssertionError("vxengine failed: " + err)
-
-
-def differing_pixels(a, b):
-    """Pixels that differ outside the frame-rate lines (rows 16 to 47)."""
-    (w, h, ra), (_, _, rb) = a, b
-    n = 0
-    for y in range(h):
-        if 16 <= y < 48 or ra[y] == rb[y]:
-            continue
-        n += sum(1 for x in range(w) if ra[y][3 * x:3 * x + 3] != rb[y][3 * x:3 * x + 3])
-    return n
-
-
 class PngScreenshotTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -59,7 +37,7 @@ class PngScreenshotTest(unittest.TestCase):
 
     def test_png_holds_the_picture_of_a_bmp_of_the_same_view_and_numbers_run_on(self):
         bmp_level, bmp_shots = level_with(self.tmp.name, "bmp", None)
-        walk(bmp_level, self.script)
+        vx.run_walk(bmp_level, self.script, timeout=120)
         self.assertEqual(sorted(os.listdir(bmp_shots)), ["scrsht1.bmp", "scrsht2.bmp"])
 
         png_level, png_shots = level_with(self.tmp.name, "png", 1)
@@ -67,7 +45,7 @@ class PngScreenshotTest(unittest.TestCase):
         shutil.copy(os.path.join(bmp_shots, "scrsht1.bmp"), os.path.join(png_shots, "scrsht1.bmp"))
         with open(os.path.join(png_shots, "scrsht3.png"), "wb") as f:
             f.write(b"not checked")
-        walk(png_level, self.script)
+        vx.run_walk(png_level, self.script, timeout=120)
         self.assertEqual(sorted(os.listdir(png_shots)),
                          ["scrsht1.bmp", "scrsht2.png", "scrsht3.png", "scrsht4.png"],
                          "no temporary file is left beside them")
@@ -78,13 +56,13 @@ class PngScreenshotTest(unittest.TestCase):
             png = vx.read_png(os.path.join(png_shots, png_name))
             self.assertEqual(png[:2], bmp[:2])
             self.assertGreater(len(set(png[2][300])), 100, "a picture of the level, not one colour")
-            self.assertEqual(differing_pixels(bmp, png), 0, png_name)
+            self.assertEqual(vx.differing_pixels(bmp, png), 0, png_name)
 
     def test_png_off_writes_bmp_as_always(self):
         level, shots = level_with(self.tmp.name, "off", 0)
         with open(os.path.join(shots, "scrsht1.png"), "wb") as f:
             f.write(b"a PNG does not move the BMP numbers")
-        walk(level, self.script)
+        vx.run_walk(level, self.script, timeout=120)
         self.assertEqual(sorted(os.listdir(shots)), ["scrsht1.bmp", "scrsht1.png", "scrsht2.bmp"])
 
     def test_without_the_folder_the_box_shows_and_the_program_goes_on(self):

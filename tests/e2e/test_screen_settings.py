@@ -39,13 +39,7 @@ class OverlayBackdropTest(unittest.TestCase):
         level = shutil.copytree(vx.DATA, os.path.join(self.tmp.name, name))
         vx.edit_config(level, lambda t: re.sub(r"/ENB_HUDB \d+\n", "", t) +
                        ("/ENB_HUDB 1\n" if band else ""))
-        engine = vx.Engine(level, {"VX_WALK": self.script})
-        try:
-            status = engine.wait_exit(timeout=120)
-            err = engine.stderr()
-        finally:
-            engine.kill()
-        self.assertEqual(status, 0, err)
+        vx.run_walk(level, self.script, timeout=120)
         return read_shot(level)
 
     def test_band_darkens_the_rows_of_the_lines_and_nothing_else(self):

@@ -213,6 +213,33 @@ class Engine:
         self.err.close()
 
 
+def run_walk(level, script, env=None, timeout=300):
+    """Plays a VX_WALK script in the level to its end (extra environment in
+    env); returns the program's stderr, and fails when it did not end with
+    status 0."""
+    engine = Engine(level, dict(env or {}, VX_WALK=script))
+    try:
+        status = engine.wait_exit(timeout=timeout)
+        err = engine.stderr()
+    finally:
+        engine.kill()
+    if status != 0:
+        raise AssertionError("vxengine failed: " + err)
+    return err
+
+
+def differing_pixels(a, b):
+    """Pixels of two pictures (width, height, rows) that differ outside the
+    frame-rate lines (rows 16 to 47)."""
+    (w, h, ra), (_, _, rb) = a, b
+    n = 0
+    for y in range(h):
+        if 16 <= y < 48 or ra[y] == rb[y]:
+            continue
+        n += sum(1 for x in range(w) if ra[y][3 * x:3 * x + 3] != rb[y][3 * x:3 * x + 3])
+    return n
+
+
 def read_bmp(path):
     """(width, height, rows) of an uncompressed 24- or 32-bit BMP, rows top
     first, each a bytes object of R G B triples."""
