@@ -2,8 +2,10 @@
 // upload.
 #include "image/Bmp24.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/base/error.h"
 #include "platform/base/files.h"
@@ -33,7 +35,31 @@ std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + " x " + 
 
 }  // namespace
 
-Bmp24 LoadBMP24(const std::string& fileName) {
+namespace {
+
+// The power of two gluBuild2DMipmaps takes for a side: the value's top bit,
+// one higher when the next bit is set too (3 -> 4, 5 -> 4, 6 -> 8).
+uint64_t GluSide(uint64_t side) {
+    uint64_t p = 1;
+    while (side > 1) {
+        if (side == 3) return p * 4;
+        side >>= 1;
+        p *= 2;
+    }
+    return p;
+}
+
+}  // namespace
+
+std::size_t TextureHeldBytes(int64_t width, int64_t rows) {
+    if (width <= 0 || rows <= 0) return 0;
+    const uint64_t stride = (uint64_t(width) * 3 + 3) / 4 * 4;
+    const uint64_t texels = GluSide(uint64_t(width)) * GluSide(uint64_t(rows));
+    return std::size_t(stride * uint64_t(rows) + texels * 4 / 3 * 4);
+}
+
+Bmp24 LoadBMP24(const std::string& fileName,
+                const std::function<void(int32_t width, int32_t rows)>& beforePixels) {
     const std::string path = MapPath(fileName);
     std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(fileName));
 
@@ -93,26 +119,30 @@ Bmp24 LoadBMP24(const std::string& fileName) {
         throw VxError(path + ": pixel data is shorter than a " + SizeText(width, rows) +
                       " picture needs");
 
-    std::vector<uint8_t> stored(need);
+    if (beforePixels) beforePixels(width, int32_t(rows));
+
+    // The rows are read straight into the output and turned there: no second
+    // copy of the picture is ever held.
+    bmp.Data.resize(need);
     if (std::fseek(file.get(), long(dataStart), SEEK_SET) != 0 ||
-        std::fread(stored.data(), 1, need, file.get()) != need)
+        std::fread(bmp.Data.data(), 1, need, file.get()) != need)
         throw VxError(path + ": pixel data is shorter than a " + SizeText(width, rows) +
                       " picture needs");
     file.reset();
 
     // Output row 0 is the picture's bottom row whichever way the file stores
-    // them; each pixel turns from blue-green-red into red-green-blue and the
-    // row padding is kept (zeroed) for the 4-byte unpack alignment.
-    bmp.Data.assign(need, 0);
+    // them (a top-down file has its rows swapped end for end); each pixel
+    // turns from blue-green-red into red-green-blue and the row padding is
+    // zeroed (the 4-byte unpack alignment reads it).
+    uint8_t* const data = bmp.Data.data();
+    if (topDown)
+        for (int64_t r = 0; r < rows / 2; ++r)
+            std::swap_ranges(data + std::size_t(r) * stride, data + std::size_t(r + 1) * stride,
+                             data + std::size_t(rows - 1 - r) * stride);
     for (int64_t r = 0; r < rows; ++r) {
-        const int64_t src = topDown ? rows - 1 - r : r;
-        const uint8_t* in = stored.data() + std::size_t(src) * stride;
-        uint8_t* out = bmp.Data.data() + std::size_t(r) * stride;
-        for (std::size_t k = 0; k < rowBytes; k += 3) {
-            out[k + 0] = in[k + 2];
-            out[k + 1] = in[k + 1];
-            out[k + 2] = in[k + 0];
-        }
+        uint8_t* row = data + std::size_t(r) * stride;
+        for (std::size_t k = 0; k < rowBytes; k += 3) std::swap(row[k], row[k + 2]);
+        std::fill(row + rowBytes, row + stride, uint8_t(0));
     }
     bmp.Valid = true;
     bmp.Width = width;

@@ -2,7 +2,9 @@
 // Surface textures as plain pixels: an uncompressed 24-bit BMP file decoded
 // into the RGB rows that OpenGL's default unpacking reads. No OpenGL here;
 // the renderer uploads the result.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,18 @@ struct Bmp24 {
 // Valid = false (the caller shows "Invalid Bitmap"). A missing file throws
 // I/O error 2, a file shorter than its headers I/O error 100, pixel data
 // shorter than the header's size needs, or absurd sizes, a clear VxError.
-Bmp24 LoadBMP24(const std::string& fileName);
+// beforePixels, when given, is told the picture's width and rows once the
+// headers are read and checked, before memory is taken for its pixels; it
+// may throw to refuse the picture.
+Bmp24 LoadBMP24(const std::string& fileName,
+                const std::function<void(int32_t width, int32_t rows)>& beforePixels = {});
+
+// Bytes a surface texture of width x rows takes while the level holds it:
+// its decoded pixels (rows padded to 4 bytes) and the copy OpenGL keeps once
+// it is uploaded with gluBuild2DMipmaps (each side taken to the power of two
+// GLU picks, nearest in the sense of GLU's rounding, 4 bytes a texel as
+// drivers store RGB, and a third more for the mipmaps).
+std::size_t TextureHeldBytes(int64_t width, int64_t rows);
 
 // The bytes of an uncompressed 24-bit BMP file (54-byte headers, 72 dpi, rows
 // bottom-up and padded to 4 bytes, pixels blue-green-red) of a picture given

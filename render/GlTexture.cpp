@@ -82,10 +82,11 @@ constexpr std::size_t kMaxFastTexels = std::size_t(1) << 22;
 // gluBuild2DMipmaps scales an image down to what the GL takes; that case
 // stays with it. A GL that reports no limit is not second-guessed either.
 // Align: the unpack alignment in force, which the levels are laid out for.
-bool LevelByLevelApplies(const GlApi& gl, uint16_t width, uint16_t height, std::size_t& align) {
+bool LevelByLevelApplies(const GlApi& gl, uint16_t width, uint16_t height, std::size_t& align,
+                         std::size_t maxTexels = kMaxFastTexels) {
     if (!gl.TexImage2D || !gl.GetIntegerv) return false;
     const std::size_t w0 = width, h0 = height;
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || w0 * h0 > kMaxFastTexels) return false;
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || w0 * h0 > maxTexels) return false;
     int32_t maxSize = 0;
     gl.GetIntegerv(gl::MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize <= 0 || w0 > std::size_t(maxSize) || h0 > std::size_t(maxSize)) return false;
@@ -149,10 +150,12 @@ bool GlTexture::UploadRGBFast(const GlApi& gl, const uint8_t* data, uint16_t wid
 
 bool GlTexture::UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t width,
                                uint16_t height, int32_t magFilter, int32_t minFilter,
-                               int bytesPerTexel) {
+                               int bytesPerTexel, bool anyTexelCount) {
     const std::size_t w0 = width, h0 = height;
     std::size_t align = 4;
-    if (!LevelByLevelApplies(gl, width, height, align)) return false;
+    if (!LevelByLevelApplies(gl, width, height, align,
+                             anyTexelCount ? std::size_t(-1) : kMaxFastTexels))
+        return false;
     auto stride = [&](std::size_t w) { return (w + align - 1) / align * align; };
 
     // A grey page whose rows need no padding goes up as it is; every other

@@ -56,8 +56,12 @@ public:
     // what the driver keeps for RGB). Returns false, having made nothing,
     // where UploadRGBFast would, or when a texel is not grey.
     // With bytesPerTexel 1 the image is already grey, one byte a texel.
+    // With anyTexelCount, images of more than 2^22 texels go up too (the
+    // other conditions stay): GLU would give them the same levels, but in
+    // RGB, through copies of its own, in four times the memory.
     bool UploadGreyFast(const GlApi& gl, const uint8_t* data, uint16_t width, uint16_t height,
-                        int32_t magFilter, int32_t minFilter, int bytesPerTexel = 3);
+                        int32_t magFilter, int32_t minFilter, int bytesPerTexel = 3,
+                        bool anyTexelCount = false);
     void UploadRGBA(const GlApi& gl, const uint8_t* data, uint16_t width, uint16_t height,
                     int32_t magFilter, int32_t minFilter);
     void Bind(const GlApi& gl) const;

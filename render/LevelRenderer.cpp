@@ -49,8 +49,13 @@ bool LevelRenderer::AtlasDraws(const Mesh& mesh) {
 void LevelRenderer::UploadSurfaceTextures(const GlApi& gl, const Level& level, int32_t magFilter,
                                           int32_t minFilter) {
     surfaceTextures_.assign(level.TextureImages.size(), GlTexture{});
-    for (std::size_t i = 0; i < level.TextureImages.size(); ++i)
-        surfaceTextures_[i].UploadBmp24(gl, level.TextureImages[i], magFilter, minFilter);
+    for (std::size_t i = 0; i < level.TextureImages.size(); ++i) {
+        const std::size_t source = level.TextureSource(i);
+        if (source < i)  // the same file as an earlier entry: its texture
+            surfaceTextures_[i] = surfaceTextures_[source];
+        else
+            surfaceTextures_[i].UploadBmp24(gl, level.TextureImages[i], magFilter, minFilter);
+    }
 }
 
 void LevelRenderer::BeginLightmaps(const Level& level, bool useAtlas) {
@@ -99,7 +104,10 @@ void LevelRenderer::AddLightmap(const GlApi& gl, std::size_t meshIndex, std::siz
     if (upload == LightmapUpload::Glu)
         texture.UploadRGBReference(gl, image.Texels.data(), image.Width, image.Height, magFilter,
                                    minFilter);
-    else
+    // Lightmaps are grey: as luminance where the level-by-level upload applies
+    // (the same texture to draw with, in a quarter of the memory).
+    else if (!texture.UploadGreyFast(gl, image.Texels.data(), image.Width, image.Height,
+                                     magFilter, minFilter, 3, /*anyTexelCount*/ true))
         texture.UploadRGB(gl, image.Texels.data(), image.Width, image.Height, magFilter, minFilter);
 }
 
@@ -195,7 +203,7 @@ void LevelRenderer::UploadAtlasPages(const GlApi& gl, int32_t magFilter, int32_t
         AtlasPage& page = pages_[p];
         const int channels = int(page.Channels);
         const bool grey = t.UploadGreyFast(gl, page.Texels.data(), t.Width, t.Height, magFilter,
-                                           minFilter, channels);
+                                           minFilter, channels, /*anyTexelCount*/ true);
         if (!grey && channels == 3)
             t.UploadRGB(gl, page.Texels.data(), t.Width, t.Height, magFilter, minFilter);
         if (!grey && channels == 1)  // a page too large for the grey upload

@@ -67,7 +67,9 @@ public:
         : atlasBuilder_(atlasPageSize) {}
 
     // One texture per entry of Level.TextureImages, file order, with its full
-    // mipmap chain; an image that is not Valid gets no texture (name 0).
+    // mipmap chain; an image that is not Valid gets no texture (name 0). An
+    // entry that shares an earlier entry's image (Level::TextureSource) gets
+    // that entry's texture name, uploaded once.
     void UploadSurfaceTextures(const GlApi& gl, const Level& level, int32_t magFilter,
                                int32_t minFilter);
 

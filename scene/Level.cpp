@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <unordered_map>
+
 #include "config/TextReader.h"
 #include "platform/base/error.h"
 #include "platform/base/files.h"
@@ -10,11 +13,18 @@ namespace vx {
 
 namespace {
 
-// Bytes that the surface texture files of a level may take together. Each is
-// decoded whole and uploaded (OpenGL keeps a copy with its mipmaps), and a
-// file holds at least the pixels it is read for, so file sizes bound what the
-// textures take.
+// Bytes that the surface texture files of a level may take together, each
+// listing counted.
 constexpr std::size_t kMaxLevelTextureBytes = std::size_t(1) << 30;
+
+// The same file named twice (also by another spelling of its path) is one
+// texture: the name as the file system resolves it, or as mapped when it
+// cannot.
+std::string ResolvedName(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    return ec ? path : resolved.string();
+}
 
 // Everything up to and including the last '\', '/' or ':'; empty without one.
 std::string DirectoryPart(const std::string& fileName) {
@@ -47,14 +57,20 @@ void Level::ReadScene(vx::TextReader& reader, const std::string& fileName,
     reader.ReadLn();
 
     TextureImages.assign(TextureCount, Bmp24{});
+    TextureSources.assign(TextureCount, 0);
     TextureNames.assign(TextureCount, std::string());
     const std::string folder = DirectoryPart(fileName);
     std::size_t textureBytes = 0;
+    // What the different textures hold once decoded and uploaded
+    // (TextureHeldBytes), checked before each is decoded.
+    std::size_t heldBytes = 0;
+    std::unordered_map<std::string, int32_t> firstOfFile;
     // Each name takes one line (ReadLn goes past its line end): name i
     // stands on line firstNameLine + i, counted once here for the messages.
     const long long firstNameLine = reader.Line();
     for (std::size_t i = 0; i < TextureCount; ++i) {
         const long long nameLine = firstNameLine + static_cast<long long>(i);
+        TextureSources[i] = int32_t(i);
         TextureNames[i] = reader.ReadString(100);
         reader.ReadLn();
         struct stat st {};
@@ -68,8 +84,30 @@ void Level::ReadScene(vx::TextReader& reader, const std::string& fileName,
                                   " MiB they may take together (at " + TextureNames[i] + ")");
         }
         if (!DecodeTextures) continue;
+        const auto first = firstOfFile.emplace(ResolvedName(path), int32_t(i));
+        if (!first.second) {
+            // Listed before: the same image, decoded once.
+            const Bmp24& shared = TextureImages[std::size_t(first.first->second)];
+            TextureSources[i] = first.first->second;
+            TextureImages[i].Valid = shared.Valid;
+            TextureImages[i].Problem = shared.Problem;
+            TextureImages[i].Width = shared.Width;
+            TextureImages[i].Height = shared.Height;
+            if (!TextureImages[i].Valid && onInvalidTexture)
+                onInvalidTexture(folder + TextureNames[i]);
+            continue;
+        }
+        const auto checkHeld = [&](int32_t width, int32_t height) {
+            heldBytes += TextureHeldBytes(width, height);
+            if (heldBytes > kMaxLevelTextureHeldBytes)
+                throw vx::VxError("Out of memory: the textures of " + fileName + " need more than the " +
+                                  std::to_string(kMaxLevelTextureHeldBytes >> 20) +
+                                  " MiB they may take together decoded and in OpenGL (at " +
+                                  TextureNames[i] + ", " + std::to_string(width) + " x " +
+                                  std::to_string(height) + ")");
+        };
         try {
-            TextureImages[i] = LoadBMP24(folder + TextureNames[i]);
+            TextureImages[i] = LoadBMP24(folder + TextureNames[i], checkHeld);
         } catch (vx::VxError& e) {
             // The texture's own fault, and where the scene names it.
             vx::ErrorContext& c = e.context();
@@ -105,6 +143,7 @@ void Level::FreeMeshes() {
     TextureCount = 0;
     std::vector<int32_t>().swap(MeshTextureIndexes);
     std::vector<Bmp24>().swap(TextureImages);
+    std::vector<int32_t>().swap(TextureSources);
     std::vector<Mesh>().swap(Meshes);
 }
 

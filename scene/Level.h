@@ -23,6 +23,11 @@ namespace vx {
 
 class TextReader;
 
+// What the different surface textures of a level may hold together, decoded
+// and in OpenGL (TextureHeldBytes of each file, counted once however often it
+// is listed).
+constexpr std::size_t kMaxLevelTextureHeldBytes = std::size_t(3) << 29;  // 1.5 GiB
+
 class Level {
 public:
     uint16_t MeshCount = 0;     // lines "{" in the scene file (wraps at 65536)
@@ -31,6 +36,12 @@ public:
     // not Valid when its file is not an uncompressed 24-bit BMP. The renderer
     // uploads them; ReleaseTextureImages frees the pixels afterwards.
     std::vector<Bmp24> TextureImages;
+    // Per texture entry, the entry whose image it shares: the first entry
+    // naming the same file (the same path once resolved), or itself. A shared
+    // entry keeps Valid, Problem and the sizes but no pixels: the file is
+    // decoded once and uploaded once however often the scene lists it. Empty
+    // (as in a level made in code): every entry stands alone.
+    std::vector<int32_t> TextureSources;
     std::vector<Mesh> Meshes;                  // file order, MeshCount entries
     std::vector<int32_t> MeshTextureIndexes;   // one per mesh, as read (not range-checked)
     std::vector<std::string> TextureNames;     // one per texture, as read (at most 100 chars)
@@ -57,6 +68,12 @@ public:
     // Frees the decoded texture pixels (once they are uploaded); the entries
     // stay, with their sizes and Valid flags.
     void ReleaseTextureImages();
+    // The entry whose pixels texture entry i uses (TextureSources, or i).
+    std::size_t TextureSource(std::size_t i) const {
+        return i < TextureSources.size() && std::size_t(TextureSources[i]) < TextureImages.size()
+                   ? std::size_t(TextureSources[i])
+                   : i;
+    }
     // Shutdown: Clear on every mesh, counts 0, meshes, texture images and
     // texture indexes emptied.
     void FreeMeshes();

@@ -1,6 +1,7 @@
 #pragma once
 // What the commands that work on a whole level share: the video settings
 // of --config and the level as startup loads it.
+#include <cstdint>
 #include <string>
 
 #include "config/VideoSettings.h"
@@ -11,6 +12,11 @@
 namespace vx {
 
 namespace tool {
+
+// The largest lightmap side the commands that bake take: what the program's
+// OpenGL takes here (GL_MAX_TEXTURE_SIZE, 16,384 with Mesa), so that vxtool
+// refuses what the program refuses ("Lightmap too large for OpenGL: ...").
+constexpr int32_t kToolMaxLightmapSide = 16384;
 
 // The video settings of --config FILE (a missing file is a note on stderr
 // and leaves the defaults, as the program does); without the option the

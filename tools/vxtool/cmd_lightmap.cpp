@@ -4,7 +4,9 @@
 // [--config FILE] [--texel-size S]: the lightmap of a kept triangle of a
 // level, lit as the configuration says (its other triangles cast shadows
 // when ENB_SHDW is on).
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "geometry/Geometry.h"
 #include "lighting/Lightmap.h"
@@ -23,21 +25,40 @@ namespace tool {
 
 namespace {
 
+// Written as it goes, row by row: the same text as the JSON object
+// {"Width", "Height", "Coords", "Texels"} printed whole, without holding a
+// JSON value per texel.
 void PrintImage(const LightmapImage& image) {
-    Json out;
-    out["Width"] = image.Width;
-    out["Height"] = image.Height;
-    out["Coords"] = Json::array();
-    for (const TexCoord& c : image.Coords) out["Coords"].push_back(TexCoordJson(c));
-    Json rows = Json::array();
+    Json head;
+    head["Width"] = image.Width;
+    head["Height"] = image.Height;
+    head["Coords"] = Json::array();
+    for (const TexCoord& c : image.Coords) head["Coords"].push_back(TexCoordJson(c));
+    std::string text = head.dump();
+    text.pop_back();  // the closing brace: the texels follow
+    text += ",\"Texels\":[";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::string row;
     for (std::size_t y = 0; y < image.Height; ++y) {
-        Json row = Json::array();
-        for (std::size_t x = 0; x < image.Width; ++x)
-            row.push_back(image.Texels[(y * image.Width + x) * 3]);
-        rows.push_back(std::move(row));
+        row.assign(y == 0 ? "[" : ",[");
+        for (std::size_t x = 0; x < image.Width; ++x) {
+            if (x > 0) row += ',';
+            row += std::to_string(unsigned(image.Texels[(y * image.Width + x) * 3]));
+        }
+        row += ']';
+        std::fwrite(row.data(), 1, row.size(), stdout);
     }
-    out["Texels"] = std::move(rows);
-    PrintJson(out);
+    std::fputs("]}\n", stdout);
+    std::fflush(stdout);
+}
+
+// The lightmap limits of the program (CheckLightmapLimits) on the level, with
+// the largest side the program's OpenGL takes (kToolMaxLightmapSide): a
+// lightmap the program would refuse is refused before a texel is baked.
+void CheckLimits(const Level& scene, const LightList& lights, float texelSize,
+                 const LightingSettings& lighting) {
+    CheckLightmapLimits(scene, lights, texelSize, kToolMaxLightmapSide, kMaxLevelLightmapBytes,
+                        kMaxLightmapWork, lighting);
 }
 
 // Given as is: 0 is not replaced by 8 here, unlike SET_KSJL.
@@ -61,6 +82,17 @@ int RunCorners(const ParsedArgs& p) {
     LightList lights;
     lights.LoadFromFile(p.Value("--lights"));
     const Vec3f normal = TriangleNormal(corner[0], corner[1], corner[2]);
+    // The triangle as a level of one mesh, for the limits.
+    Level one;
+    one.MeshCount = 1;
+    one.Meshes.resize(1);
+    Mesh& mesh = one.Meshes[0];
+    mesh.Vertices.assign(corner, corner + 3);
+    mesh.VertexCount = 3;
+    mesh.Faces.push_back(TriangleIndices{0, 1, 2});
+    mesh.FaceNormals.push_back(normal);
+    mesh.TriangleCount = 1;
+    CheckLimits(one, lights, texelSize, LightingSettings{});
     PrintImage(
         vx::BakeLightmapImageFast(lights, corner[0], corner[1], corner[2], normal, texelSize));
     return 0;
@@ -93,6 +125,7 @@ int RunInScene(const ParsedArgs& p) {
     LightList lights;
     lights.LoadFromFile(p.Has("--lights") ? p.Value("--lights") : "ligths.txt");
     const float texelSize = TexelSizeArg(p, video.LightmapTexelSize);
+    CheckLimits(scene, lights, texelSize, lighting);
 
     std::unique_ptr<RayScene> rays;
     if (lighting.CastsRays())

@@ -62,14 +62,12 @@ int RunScene(const Args& args) {
     if (p.Has("--lights")) {
         LightList lights;
         lights.LoadFromFile(p.Value("--lights"));
-        // Lit settings are checked against the bake limits before anything
-        // is baked; the plain bake is left as it always was.
+        // The program's bake limits, checked before anything is baked: a
+        // level the program refuses is refused here too.
         const LightingSettings& lighting = video.Lighting;
         std::unique_ptr<RayScene> rays;
-        if (!lighting.IsPlain()) {
-            CheckLightmapLimits(scene, lights, video.LightmapTexelSize, 0, kMaxLevelLightmapBytes,
-                                kMaxLightmapWork, lighting);
-        }
+        CheckLightmapLimits(scene, lights, video.LightmapTexelSize, kToolMaxLightmapSide,
+                            kMaxLevelLightmapBytes, kMaxLightmapWork, lighting);
 
         const bool sheets = p.Has("--lightmaps");
         std::string dir;

@@ -1,10 +1,14 @@
 // vxtool stress --triangles N [--seed S] [--data DIR] OUTDIR: writes a stress
 // level of about N triangles into OUTDIR (see tools/levelgen/StressLevel.h),
 // ready for the program to start in.
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <stdexcept>
 
 #include "platform/base/error.h"
+#include "platform/base/files.h"
 #include "tools/levelgen/StressLevel.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
@@ -19,6 +23,21 @@ std::string BundledData() {
     return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data").string();
 }
 
+// Opens a data file as the program opens its files (OpenForReading: a
+// missing file, a folder, FIFO or device is the program's I/O error) and
+// refuses one larger than a data file the program reads may be.
+void CheckDataFile(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(vx::OpenForReading(path), &std::fclose);
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return;
+    const long size = std::ftell(f.get());
+    if (size > 0 && static_cast<unsigned long>(size) > vx::kMaxArrayBytes)
+        throw vx::VxError("Out of memory: " + path + " is " + std::to_string(size) +
+                              " bytes long, more than the " +
+                              std::to_string(vx::kMaxArrayBytes >> 20) +
+                              " MiB a data file may have",
+                          0, vx::ErrorContext{vx::MapPath(path), 0, "", "", false});
+}
+
 }  // namespace
 
 int RunStress(const Args& args) {
@@ -28,6 +47,12 @@ int RunStress(const Args& args) {
     const long long triangles = ParseIntArg(p.Value("--triangles"), "N", 1, 50000000);
     const long long seed = p.Has("--seed") ? ParseIntArg(p.Value("--seed"), "S", 0, 0x7FFFFFFFFFFFFFFFll) : 1;
     const std::string data = p.Has("--data") ? p.Value("--data") : BundledData();
+
+    // The files copied from DIR, checked as the program opens its files: each
+    // must be a regular file (a FIFO would hang the copy, a device never end)
+    // of a size the program reads.
+    for (const char* name : {"meshes/boll.gms", "font.bmp", "gms files/sandstone.bmp", "VXcfg.txt"})
+        CheckDataFile(data + "/" + name);
 
     const levelgen::stress::Level level = levelgen::stress::BuildLevel(triangles, uint64_t(seed));
     try {
