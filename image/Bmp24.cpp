@@ -55,7 +55,7 @@ std::size_t TextureHeldBytes(int64_t width, int64_t rows) {
     if (width <= 0 || rows <= 0) return 0;
     const uint64_t stride = (uint64_t(width) * 3 + 3) / 4 * 4;
     const uint64_t texels = GluSide(uint64_t(width)) * GluSide(uint64_t(rows));
-    return std::size_t(stride * uint64_t(rows) + texels * 4 / 3 * 4);
+    return std::size_t(stride * uint64_t(rows) + texels * 16 / 3);
 }
 
 Bmp24 LoadBMP24(const std::string& fileName,

@@ -136,6 +136,23 @@ def huge_sparse_config(level):
     os.truncate(os.path.join(level, "VXcfg.txt"), (1 << 30) + 1)
 
 
+def texture_listed_many_times(level):
+    lines = scene_lines(level)
+    assert lines[0] == "1"
+    save_scene(level, ["5000"] + [lines[1]] * 5000 + lines[2:])
+
+
+def textures_past_their_held_limit(level):
+    """A second texture of 16384 x 16384 (pixels a hole in the file): 768 MiB
+    of file, 2 GiB decoded and in OpenGL."""
+    stride = 16384 * 3
+    with open(os.path.join(level, "gms files", "big.bmp"), "wb") as fh:
+        fh.write(bmp_header(16384, 16384, 24, stride * 16384))
+        fh.truncate(54 + stride * 16384)
+    lines = scene_lines(level)
+    save_scene(level, ["2", lines[1], "big.bmp"] + lines[2:])
+
+
 # Runs to the window ("runs", with the "Invalid Bitmap" boxes shown first),
 # or stops at startup with the error box ("error", its text the last line on
 # stderr, a full stop added).
@@ -187,6 +204,10 @@ ROWS = [
     ("configuration of 1 GiB and a byte (sparse)", huge_sparse_config, "error",
      "Out of memory: VXcfg.txt is 1073741825 bytes long, more than the 1024 MiB a text file may "
      "have."),
+    ("texture listed 5,000 times: decoded and uploaded once", texture_listed_many_times, "runs", ""),
+    ("textures past what they may hold decoded and in OpenGL", textures_past_their_held_limit,
+     "error", "need more than the 1536 MiB they may take together decoded and in OpenGL (at "
+     "big.bmp, 16384 x 16384)."),
 ]
 
 
