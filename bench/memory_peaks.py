@@ -11,7 +11,9 @@ limit:
   textures     the bundled texture listed 5,400 times (just under 1 GiB of
                files) and the bundled meshes
   both         the two together (lightmaps with the atlas on)
-  big textures five different 8192 x 8192 textures (0.94 GiB of files)
+  big textures four different textures, two of 8192 x 8192, one of 8192 x 4096
+               and one of 4096 x 4096 (0.89 GiB of files, 1,466 of the 1,536 MiB
+               the textures may hold decoded and in OpenGL)
   nul ...      a scene file, the configuration or the lights: 1 GiB of NUL
                bytes
 The program plays a two-frame VX_WALK script and ends by itself.
@@ -22,10 +24,12 @@ Prints one line per level: name, exit status, peak MiB, seconds.
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build")
@@ -120,9 +124,10 @@ def make_levels(tmp):
     level = copy_level(tmp, "big textures")
     with open(os.path.join(level, SCENE)) as f:
         rest = f.read().split("\n", 2)[2]
-    names = ["big%d.bmp" % i for i in range(5)]
-    for n in names:
-        write_bmp(os.path.join(level, "gms files", n), 8192, 8192)
+    sizes = [(8192, 8192), (8192, 8192), (8192, 4096), (4096, 4096)]
+    names = ["big%d.bmp" % i for i in range(len(sizes))]
+    for n, (w, h) in zip(names, sizes):
+        write_bmp(os.path.join(level, "gms files", n), w, h)
     with open(os.path.join(level, SCENE), "w") as f:
         f.write("%d\n" % len(names) + "".join(n + "\n" for n in names) + rest)
     levels["big textures"] = level
@@ -139,15 +144,36 @@ def make_levels(tmp):
 def measure(cmd, cwd, env=None):
     e = dict(os.environ)
     e.update(env or {})
-    p = subprocess.run(["/usr/bin/time", "-v"] + cmd, cwd=cwd, env=e, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, text=True, timeout=900)
-    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", p.stderr).group(1))
-    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)", p.stderr).group(1)
+    err_path = os.path.join(cwd, "time-stderr.txt")
+    with open(err_path, "w") as err:
+        p = subprocess.Popen(["/usr/bin/time", "-v"] + cmd, cwd=cwd, env=e,
+                             stdout=subprocess.DEVNULL, stderr=err)
+        # A refused level waits on its error box: once its text is on stderr,
+        # the program is ended (its peak is already reached).
+        seen = None
+        while p.poll() is None:
+            time.sleep(0.5)
+            with open(err_path) as f:
+                text = f.read()
+            if text.strip() and seen is None:
+                seen = time.time()
+            if seen is not None and time.time() - seen > 3:
+                children = subprocess.run(["ps", "-o", "pid=", "--ppid", str(p.pid)],
+                                          capture_output=True, text=True).stdout.split()
+                for pid in children:
+                    os.kill(int(pid), signal.SIGTERM)
+                p.wait()
+    with open(err_path) as f:
+        text = f.read()
+    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)", text).group(1)
     seconds = 0.0
     for part in wall.split(":"):
         seconds = seconds * 60 + float(part)
-    status = int(re.search(r"Exit status: (\d+)", p.stderr).group(1))
-    lines = [l for l in p.stderr.splitlines() if not l.startswith("\t") and "Command" not in l]
+    status = re.search(r"Exit status: (\d+)", text)
+    status = int(status.group(1)) if status else -1
+    lines = [l for l in text.splitlines()
+             if l.strip() and not l.startswith("\t") and "Command" not in l]
     return status, peak / 1024.0, seconds, (lines[-1] if lines else "")
 
 
@@ -166,7 +192,9 @@ def main():
                 [os.path.join(BUILD, "vxengine")], level,
                 {"VX_WALK": walk, "SDL_VIDEODRIVER": "x11"})
             print("%-22s %6d %9.0f %8.1f  %s" % (name, status, peak, seconds,
-                                                  last if status else ""), flush=True)
+                                                  last), flush=True)
+            # The level's files (some of them large) are not needed again.
+            shutil.rmtree(level, ignore_errors=True)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
