@@ -105,29 +105,85 @@ Bitmap LoadBitmapFile(const std::string& fileName) {
     return bmp;
 }
 
-void SaveBitmapFile(const Bitmap& bmp, const std::string& fileName) {
-    const std::string failure = "Cannot create file " + fileName;
-    const std::string path = MapPath(fileName);
-    ErrorContext context;
-    context.File = path;
+namespace {
+
+// An SDL stream into a growing byte array: SDL_SaveBMP_RW writes the headers,
+// the pixels, then seeks back to fill in the sizes.
+struct MemoryStream {
+    std::vector<uint8_t> Bytes;
+    std::size_t At = 0;
+};
+
+MemoryStream& StreamOf(SDL_RWops* rw) { return *static_cast<MemoryStream*>(rw->hidden.unknown.data1); }
+
+Sint64 SDLCALL StreamSize(SDL_RWops* rw) { return Sint64(StreamOf(rw).Bytes.size()); }
+
+Sint64 SDLCALL StreamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    MemoryStream& s = StreamOf(rw);
+    const Sint64 base = whence == RW_SEEK_SET ? 0
+                        : whence == RW_SEEK_CUR ? Sint64(s.At)
+                                                : Sint64(s.Bytes.size());
+    if (offset < -base) return SDL_SetError("seek before the start of the picture");
+    s.At = std::size_t(base + offset);
+    return Sint64(s.At);
+}
+
+size_t SDLCALL StreamRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+
+size_t SDLCALL StreamWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    MemoryStream& s = StreamOf(rw);
+    const std::size_t n = size * count;
+    if (s.Bytes.size() < s.At + n) s.Bytes.resize(s.At + n);
+    std::memcpy(s.Bytes.data() + s.At, data, n);
+    s.At += n;
+    return count;
+}
+
+int SDLCALL StreamClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp(const Bitmap& bmp) {
+    const std::string failure = "Cannot encode a " + std::to_string(bmp.Width) + " x " +
+                                std::to_string(bmp.Height) + " picture as BMP";
     if (bmp.Width < 0 || bmp.Height < 0 ||
         bmp.Pixels.size() < std::size_t(bmp.Width) * std::size_t(bmp.Height) * 3)
         throw VxError(failure);
-
     // SDL only reads the pixels; the surface borrows the bitmap's buffer.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint8_t*>(bmp.Pixels.data()), bmp.Width, bmp.Height, 24, bmp.Width * 3,
         SDL_PIXELFORMAT_RGB24);
-    if (!surface) throw VxError(failure);
-    const bool existed = FileExists(fileName);
-    const int rc = SDL_SaveBMP(surface, path.c_str());
-    SDL_FreeSurface(surface);
-    if (rc != 0) {
-        // A write that failed half-way must not leave a broken file behind.
-        if (!existed) std::remove(path.c_str());
-        context.Note = SDL_GetError();
-        throw VxError(failure, 0, context);
+    if (!surface) throw VxError(failure + " (" + SDL_GetError() + ")");
+    MemoryStream stream;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        SDL_FreeSurface(surface);
+        throw VxError(failure + " (" + SDL_GetError() + ")");
     }
+    rw->size = StreamSize;
+    rw->seek = StreamSeek;
+    rw->read = StreamRead;
+    rw->write = StreamWrite;
+    rw->close = StreamClose;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &stream;
+    const int rc = SDL_SaveBMP_RW(surface, rw, 1);  // closes the stream
+    SDL_FreeSurface(surface);
+    if (rc != 0) throw VxError(failure + " (" + SDL_GetError() + ")");
+    return std::move(stream.Bytes);
+}
+
+void SaveBitmapFile(const Bitmap& bmp, const std::string& fileName) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = EncodeBmp(bmp);
+    } catch (const VxError&) {
+        throw VxError("Cannot create file " + fileName);
+    }
+    WriteFileAtomically(fileName, bytes.data(), bytes.size());
 }
 
 }  // namespace vx

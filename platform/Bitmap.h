@@ -20,8 +20,14 @@ struct Bitmap {
 // Loads any BMP file that SDL reads. Fails with "Cannot open file <name>".
 Bitmap LoadBitmapFile(const std::string& fileName);
 
-// Writes a 24-bit BMP file. Fails with "Cannot create file <name>"; no file is
-// left behind on failure.
+// The bytes of the 24-bit BMP file SaveBitmapFile writes. Throws VxError
+// "Cannot encode a <w> x <h> picture as BMP" for a bitmap whose pixels do not
+// fill its size.
+std::vector<uint8_t> EncodeBmp(const Bitmap& bmp);
+
+// Writes a 24-bit BMP file, whole or not at all (WriteFileAtomically: an
+// existing file of the name is replaced). Fails with "Cannot create file
+// <name>"; nothing is left behind and nothing else is removed on failure.
 void SaveBitmapFile(const Bitmap& bmp, const std::string& fileName);
 
 }  // namespace vx
