@@ -82,6 +82,13 @@ def session_processes(sid):
 
 class DisplayLossTest(unittest.TestCase):
     def setUp(self):
+        self.begin_run()
+
+    def tearDown(self):
+        self.end_run()
+
+    def begin_run(self):
+        """A fresh copy of the level and a display of its own."""
         self.tmp = tempfile.TemporaryDirectory()
         self.level = vx.copy_level(self.tmp.name)
         self.display = PrivateDisplay()
@@ -89,7 +96,7 @@ class DisplayLossTest(unittest.TestCase):
         os.environ["DISPLAY"] = self.display.name  # for the vxe2e X helpers
         self.proc = None
 
-    def tearDown(self):
+    def end_run(self):
         if self.proc:
             for pid in session_processes(self.proc.pid):
                 try:
@@ -162,16 +169,22 @@ class DisplayLossTest(unittest.TestCase):
         time.sleep(0.5)  # the loop asleep in its hidden wait
         self.lose_display_and_check_the_end()
 
-    def test_on_the_loading_screen(self):
-        # The straightforward baker keeps the loading screen up for longer.
-        self.start("/ENB_LOAD 1", {"VX_STRAIGHTFORWARD": "1"})
-        vx.wait_until(lambda: self.proc.poll() is not None or "baking lightmaps" in self.stderr(),
-                      60, 0.05)
-        self.assertIsNone(self.proc.poll(), self.stderr())
-        self.assertTrue(vx.visible_windows(), "no loading screen")
-        self.lose_display_and_check_the_end()
-        self.assertIsNone(re.search(r"baking lightmaps: (\d+) of \1\b", self.stderr()),
-                          "the level was ready before the display went")
+    def test_while_loading(self):
+        # With the loading screen, and with the window still hidden: the
+        # straightforward baker keeps either up for a while.
+        for config, shown in (("/ENB_LOAD 1", True), ("", False)):
+            with self.subTest(config or "no loading screen"):
+                if config != "/ENB_LOAD 1":
+                    self.end_run()
+                    self.begin_run()
+                self.start(config, {"VX_STRAIGHTFORWARD": "1"})
+                vx.wait_until(lambda: self.proc.poll() is not None
+                              or "baking lightmaps" in self.stderr(), 60, 0.05)
+                self.assertIsNone(self.proc.poll(), self.stderr())
+                self.assertEqual(bool(vx.visible_windows()), shown)
+                self.lose_display_and_check_the_end()
+                self.assertIsNone(re.search(r"baking lightmaps: (\d+) of \1\b", self.stderr()),
+                                  "the level was ready before the display went")
 
     # A box is a process of its own (SDL's X11 box), blocked on its X
     # connection while the program waits for it.
