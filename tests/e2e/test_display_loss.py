@@ -58,9 +58,17 @@ class PrivateDisplay:
         raise unittest.SkipTest("no free X display from :90 to :99")
 
     def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
+        """Ends the server at once, as a crash would (it leaves its lock
+        and socket, which are removed here)."""
+        if self.proc.returncode is not None:
+            return  # ended before; the display number may be another's now
+        self.proc.kill()
         self.proc.wait()
+        for left in ("/tmp/.X%d-lock" % self.number, "/tmp/.X11-unix/X%d" % self.number):
+            try:
+                os.remove(left)
+            except FileNotFoundError:
+                pass
 
 
 def session_processes(sid):
