@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -76,6 +77,34 @@ void WriteAll(int fd, const char* text) {
 }
 
 int OnXConnectionLost(::Display* dpy) { EndForLostDisplay(dpy ? DisplayString(dpy) : nullptr); }
+
+// The watched connection and its display's name, for the SIGPIPE handler.
+std::atomic<int> g_watchedFd{-1};
+char g_displayName[256] = "";
+
+// Whether the other end of the connection has gone: hung up, or at the end
+// of its data. It may go a moment after another connection to the same
+// server did, so the hang-up is waited for a little.
+bool ConnectionEnded(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR)) return true;
+    char c;
+    return recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// Xlib writes to its socket without guarding against SIGPIPE: a write after
+// the server has gone, before any read found the end, would kill the
+// program without a word. Such a write ends it as a lost display; any
+// other broken pipe has the signal's default effect, as before.
+void OnBrokenPipe(int sig) {
+    const int saved = errno;
+    const int fd = g_watchedFd.load();
+    if (fd >= 0 && ConnectionEnded(fd)) EndForLostDisplay(g_displayName);
+    errno = saved;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 #endif
 
 }  // namespace
@@ -133,6 +162,15 @@ DisplayLossWatch::DisplayLossWatch() {
     }
     impl->dpy = dpy;
     impl_ = std::move(impl);
+    std::strncpy(g_displayName, DisplayString(dpy), sizeof g_displayName - 1);
+    g_watchedFd = ConnectionNumber(dpy);
+    struct sigaction old {};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+        struct sigaction onPipe {};
+        onPipe.sa_handler = OnBrokenPipe;
+        sigemptyset(&onPipe.sa_mask);
+        sigaction(SIGPIPE, &onPipe, nullptr);
+    }
     impl_->watcher = std::thread([this] { impl_->Watch(); });
 }
 
@@ -142,6 +180,7 @@ DisplayLossWatch::~DisplayLossWatch() {
     while (::write(impl_->wake[1], &stop, 1) < 0 && errno == EINTR) {
     }
     impl_->watcher.join();
+    g_watchedFd = -1;
     close(impl_->wake[0]);
     close(impl_->wake[1]);
     XCloseDisplay(impl_->dpy);
