@@ -23,8 +23,10 @@ void TieChildProcessesToProgram();
 // NAME; the program ends." on stderr and ends with kDisplayLostStatus at
 // once, even while its main thread waits (for a message box, for baking).
 // A lost connection found by any other X call ends the program the same way
-// (Xlib's I/O error handler is replaced for good); a forked process that
-// finds one ends quietly with the same status.
+// (Xlib's I/O error handler is replaced for good), and so does a SIGPIPE
+// from writing to the gone server (other broken pipes keep the signal's
+// default effect); a forked process that finds one ends quietly with the
+// same status.
 // Does nothing where the program has no X display (another video driver).
 class DisplayLossWatch {
 public:
