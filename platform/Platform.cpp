@@ -44,11 +44,14 @@ void ShowBox(uint32_t flags, const char* caption, const std::string& text) {
         BoxKeyboardFocus focus(caption);
         rc = SDL_ShowMessageBox(&box, &pressed);
     }
+    // Reading the window's events first: a display that went away while the
+    // box was open ends the program there (DisplayLoss.h), before a note
+    // that the box failed.
+    DropKeysTypedDuringBox();
     if (rc != 0) {
         std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
         std::fflush(stderr);
     }
-    DropKeysTypedDuringBox();
 }
 
 void PrintDetail(const std::string& detail) {

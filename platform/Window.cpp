@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/DisplayLoss.h"
 #include "platform/WindowCapture.h"
 #include "platform/Platform.h"
 #include "platform/base/error.h"
@@ -133,6 +134,8 @@ struct Window::Impl {
     bool joystickStarted = false;
     SDL_JoystickID virtualId = -1;
     SDL_Joystick* virtualPad = nullptr;
+    // Ends the program when the X display goes away (from Create on).
+    std::unique_ptr<DisplayLossWatch> displayWatch;
     // Typed characters waiting to be delivered, in order.
     uint8_t pending[64] = {};
     int pendingHead = 0, pendingCount = 0;
@@ -281,6 +284,7 @@ Window::~Window() {
     DestroyContext();
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     impl_->window = nullptr;
+    impl_->displayWatch.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -298,6 +302,10 @@ void Window::Create(const std::string& caption, int clientWidth, int clientHeigh
         throw VxError("Cannot open the display (is DISPLAY set? Without a screen, run under Xvfb: "
                       "xvfb-run -s \"-screen 0 1280x720x24\" ./vxengine)");
     }
+    // From here on the program ends when the display goes away, in whatever
+    // state, and no process it forks (a box) outlives it.
+    TieChildProcessesToProgram();
+    if (!impl_->displayWatch) impl_->displayWatch = std::make_unique<DisplayLossWatch>();
     // From here on errors can be shown in a box as well as on stderr.
     EnableMessageBoxes(true);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
