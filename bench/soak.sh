@@ -55,9 +55,9 @@ trap vx_bench_cleanup EXIT
 make_walk() {
     awk -v frames="$1" 'BEGIN {
         seed = 12345
-        f = 1
         print "# bench/soak.sh walk: " frames " frames"
         print "1 mouse 0 -100"
+        f = 2
         keys[0] = "W"; keys[1] = "W"; keys[2] = "W"; keys[3] = "S"; keys[4] = "A"; keys[5] = "D"; keys[6] = ""
         held = ""
         next_respawn = 5000
@@ -129,6 +129,7 @@ soak_level() {
     done
     if [ $shown = 0 ]; then
         echo "$name: no window: $(tail -n 1 "$err")" | tee -a "$report"
+        failed=1
         kill -KILL "$engine_pid" 2>/dev/null || true
         wait "$engine_pid" 2>/dev/null || true
         engine_pid=""
@@ -163,15 +164,24 @@ soak_level() {
         echo "| minute | resident MB | frames | fps | median ms | worst ms | OpenGL errors so far |"
         echo "|---:|---:|---:|---:|---:|---:|---:|"
         grep '^vxengine: period ending at' "$err" | paste -d'|' - <(cat "$rss") 2>/dev/null |
-            awk -F'|' -v period="$period" '{
+            awk -F'|' -v period="$period" '
+            # The number in the part of the line that matches re, or "-".
+            function field(line, re,    m) {
+                if (!match(line, re)) return "-"
+                m = substr(line, RSTART, RLENGTH)
+                match(m, /[0-9.]+/)
+                return substr(m, RSTART, RLENGTH)
+            }
+            {
                 line = $1; kb = $2
-                frames = line; sub(/.*s: /, "", frames); sub(/ frames in.*/, "", frames)
-                fps = line; sub(/.*s: [0-9]+ frames in [0-9.]+ s: /, "", fps); sub(/ frames per second.*/, "", fps)
-                worst = line; sub(/.*worst frame /, "", worst); sub(/ ms.*/, "", worst)
-                median = line; sub(/.*median frame /, "", median); sub(/ ms.*/, "", median)
-                gl = "-"; if (line ~ /OpenGL errors/) { gl = line; sub(/.*OpenGL errors /, "", gl) }
+                frames = field(line, "[0-9]+ frames in")
+                fps = field(line, "[0-9.]+ frames per second")
+                worst = field(line, "worst frame [0-9]+")
+                median = field(line, "median frame [0-9]+")
+                gl = field(line, "OpenGL errors [0-9]+")
                 mb = (kb ~ /^[0-9]+$/) ? sprintf("%.1f", kb / 1024) : "-"
-                printf "| %g | %s | %s | %s | %s | %s | %s |\n", NR * period / 60, mb, frames, fps, median, worst, gl
+                at = (NR * period) % 60 == 0 ? NR * period / 60 : sprintf("%.2f", NR * period / 60)
+                printf "| %s | %s | %s | %s | %s | %s | %s |\n", at, mb, frames, fps, median, worst, gl
             }'
         echo
         # Growth after the first period: the largest sample after it less the first.
@@ -191,9 +201,11 @@ soak_level() {
     } | tee -a "$report"
 }
 
+failed=0
 for entry in "${levels[@]}"; do
     soak_level "${entry%%:*}" "${entry#*:}"
 done
 if [ -n "$out" ]; then
     cp "$report" "$out.tmp.$$" && mv "$out.tmp.$$" "$out"
 fi
+exit $failed
