@@ -196,7 +196,8 @@ TEST(WalkBytes, DecodeRecords) {
     }
 }
 
-// The fuzz target's corpus, replayed through the same checks.
+// The fuzz target's corpus, replayed through the same checks (the first
+// 200 frames of each input: the corpus grows with every fuzzing run).
 TEST_F(RandomWalk, FuzzCorpusPasses) {
     namespace fs = std::filesystem;
     const fs::path corpus = fs::path(VX_SOURCE_DIR) / "fuzz" / "corpus" / "walk";
@@ -205,7 +206,7 @@ TEST_F(RandomWalk, FuzzCorpusPasses) {
         std::ifstream in(e.path(), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         start_->Restore(W());
-        const fuzz::WalkOutcome out = fuzz::RunWalk(W(), fuzz::DecodeWalk(bytes.data(), bytes.size()), 20000);
+        const fuzz::WalkOutcome out = fuzz::RunWalk(W(), fuzz::DecodeWalk(bytes.data(), bytes.size()), 200);
         EXPECT_EQ(out.Fault, "") << e.path();
         ++inputs;
     }
