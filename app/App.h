@@ -10,6 +10,7 @@
 #include "app/FrameStats.h"
 #include "platform/Window.h"
 #include "render/GlApi.h"
+#include "render/GlCheck.h"
 #include "render/Multitexture.h"
 #include "render/Renderer.h"
 #include "world/ReplayScript.h"
@@ -106,6 +107,14 @@ private:
     std::string fpsText_;
     double fps_ = 0;
     FrameStats stats_;
+    // VX_FRAME_STATS_EVERY=SECONDS: the frame times of each period of that
+    // length on stderr as the run goes (for long runs); 0 off.
+    FrameStats periodStats_;
+    uint32_t periodMs_ = 0, periodStartTick_ = 0;
+    // VX_GL_CHECK=1: OpenGL's error flags read after every frame.
+    bool glCheck_ = false;
+    GlErrorCheck glErrors_;
+    long long framesDrawn_ = 0;
     FixedStepClock fixedSteps_;  // ENB_FIXT
     // A walk played instead of the mouse (VX_WALK): its events by frame,
     // the next one, and the frame about to be drawn.

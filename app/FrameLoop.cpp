@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/App.h"
 #include "app/FrameClock.h"
@@ -59,6 +60,8 @@ uint32_t App::RunFrame() {
     const LevelRenderer::DrawCounts counts = renderer_.Level().LastDrawCounts();
     stats_.ChunksDrawn(counts.Drawn, counts.Chunks);
     window_.SwapBuffers();
+    ++framesDrawn_;
+    if (glCheck_) glErrors_.Check(gl_, framesDrawn_);
     // With ENB_FIXT the world steps for the time passed (a walk stays a
     // step a frame, as vxtool replay plays it); otherwise once a frame.
     const int steps = world_.Screen.FixedTimeStep && !walking_
@@ -195,7 +198,19 @@ int App::Run() {
     // gamepad tests' stand-in for a real controller. It is read as any
     // controller, with ENB_GPAD only.
     const char* pad = std::getenv("VX_VIRTUAL_PAD");
+    // VX_GL_CHECK=1 reads OpenGL's error flags after startup and after every
+    // frame and prints each error on stderr with its frame, and the count at
+    // the end (for soak runs; glGetError may cost a driver round trip).
+    const char* glCheck = std::getenv("VX_GL_CHECK");
+    glCheck_ = glCheck && *glCheck && std::string(glCheck) != "0";
+    // VX_FRAME_STATS_EVERY=SECONDS prints the frame times of every period of
+    // that many seconds (1 to 86400) on stderr while the program runs.
+    if (const char* every = std::getenv("VX_FRAME_STATS_EVERY")) {
+        const long seconds = std::strtol(every, nullptr, 10);
+        if (seconds >= 1 && seconds <= 86400) periodMs_ = uint32_t(seconds) * 1000;
+    }
     stats_.Start(TickCount());
+    periodStats_.Start(TickCount());
     try {
         if (walk) {
             walk_ = ReadReplayScript(walk);
@@ -230,6 +245,8 @@ int App::Run() {
     DeferTerminationSignals();  // the loop below closes the program on them
     window_.Show();
     stats_.StartupDone(TickCount());
+    if (glCheck_) glErrors_.Check(gl_, 0);
+    periodStartTick_ = TickCount();
     // With ENB_ALTE no frame is drawn while the window is hidden or
     // minimised: the loop sleeps in the event wait, looking again this often.
     constexpr uint32_t kHiddenWaitMs = 100;
@@ -262,8 +279,20 @@ int App::Run() {
         }
         wait = RunFrame();
         if (wait == 0) stats_.FrameDrawn(lastFrameTick_, TickCount());
+        if (periodMs_ > 0) {
+            const uint32_t now = TickCount();
+            if (wait == 0) periodStats_.FrameDrawn(lastFrameTick_, now);
+            if (TicksSince(now, periodStartTick_) >= periodMs_) {
+                std::string extra;
+                if (glCheck_) extra = "; OpenGL errors " + std::to_string(glErrors_.Errors());
+                periodStats_.PrintPeriod(now, extra.c_str());
+                periodStats_.StartPeriod(lastFrameTick_);
+                periodStartTick_ = now;
+            }
+        }
     }
     if (stats) stats_.Print(lastFrameTick_);
+    if (glCheck_) glErrors_.PrintSummary(framesDrawn_);
     CloseDown();
     return 0;
 }

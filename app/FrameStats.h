@@ -30,7 +30,18 @@ public:
     // frames.
     void Print(uint32_t lastFrameTick) const;
 
+    // Periods of a long run (VX_FRAME_STATS_EVERY): the counts cleared for
+    // a new period that goes on from the frame drawn at lastFrameTick (the
+    // first interval of the period is the one after it).
+    void StartPeriod(uint32_t lastFrameTick);
+    // "vxengine: period ending at T s: N frames in S s: R frames per second;
+    // worst frame N ms; median frame N ms", then extra, then a line end:
+    // the frames since StartPeriod (T: seconds since Start, at now).
+    void PrintPeriod(uint32_t now, const char* extra = "") const;
+
 private:
+    std::size_t MedianMs() const;
+
     uint32_t startTick_ = 0, startupMs_ = 0;
     uint32_t firstFrameTick_ = 0, firstFrameMs_ = 0;
     uint32_t lastFrameTick_ = 0, worstMs_ = 0;

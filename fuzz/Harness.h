@@ -98,6 +98,11 @@ inline std::string BmpBytes(int32_t width, int32_t height, uint16_t bits, uint32
 }
 
 inline void WriteFile(const std::string& path, const uint8_t* data, std::size_t size) {
+    // A new file each time, not the old one cut to nothing: ext4 writes a
+    // file that was truncated and written again to the disk when it is
+    // closed (its auto_da_alloc), which held the fuzzers to a few dozen
+    // inputs a second.
+    std::remove(path.c_str());
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) Fault("cannot write " + path);
     if (size && std::fwrite(data, 1, size, f) != size) Fault("cannot write " + path);
@@ -119,8 +124,13 @@ public:
 
 private:
     Scratch() {
+        // In memory where the system has a tmpfs at /dev/shm (and TMPDIR
+        // names no other place): every input is written here.
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vxfuzz-XXXXXX";
+        struct stat shm {};
+        const bool useShm = !(tmp && *tmp) && ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) &&
+                            ::access("/dev/shm", W_OK) == 0;
+        std::string pattern = std::string(tmp && *tmp ? tmp : useShm ? "/dev/shm" : "/tmp") + "/vxfuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) Fault("cannot make a scratch folder");
         dir_ = pattern;
         // Textures a fuzzed scene may name (see the dictionary): a good one,

@@ -155,3 +155,25 @@ put("lightmap", "tetra", "8\n" + tetra)
 put("lightmap", "worked", "8\n{\n0 0 4\n3\n0 0 0\n64 0 0\n32 24 0\n0\n0\n1\n1 2 3 0 0 0 0 0 0\n}\n")
 put("lightmap", "degenerate", "2\n{\n0 0 4\n3\n0 0 0\n0 0 0\n48 14 0\n0\n0\n2\n1 2 3 0 0 0 0 0 0\n1 1 1 0 0 0 0 0 0\n}\n")
 put("lightmap", "negative", "-4\n" + tetra)
+
+# Walks (fuzz/WalkHarness.h): eight bytes a record. held: bits W S A D Space
+# C F X T; typed: index into kWalkTyped (4 G, 5 R, 6 ], 8 =, 10 0); sticks
+# as nibbles (0x77 about centred); rep n: 4**n frames.
+def walk(held=0, typed=0, dx=0, dy=0, left=0x77, right=0x77, btn=0, rep=None):
+    b1 = ((held >> 8) & 1) | (typed << 4)
+    b7 = (btn >> 8) & 0x7F
+    if rep is not None:
+        b1 |= (rep & 7) << 1
+        b7 |= 0x80
+    return bytes([held & 0xFF, b1, dx & 0xFF, dy & 0xFF, left, right, btn & 0xFF, b7])
+
+W, S, A, D, J, C, F, X, T = [1 << i for i in range(9)]
+put("walk", "forward-turning", walk(W, dx=2, rep=4) + walk(W | J, dx=-3, rep=3) + walk(D, rep=3))
+put("walk", "fall-through-and-respawn", walk(rep=3) + walk(W | C, rep=5) + walk(typed=5) + walk(W, rep=4))
+put("walk", "reverse-gravity", walk(typed=4) + walk(W, rep=5) + walk(typed=4) + walk(rep=4))
+put("walk", "gamepad", walk(left=0x0F, right=0xF8, rep=4) + walk(btn=1, left=0x80) +
+    walk(btn=0x40, rep=3) + walk(btn=0x0400, rep=3))
+put("walk", "freeze-stop-nofriction", walk(W | F, rep=3) + walk(W | X, rep=3) + walk(W | T | J, rep=4) +
+    walk(W | C | F, rep=2) + walk(C | X, rep=2))
+put("walk", "steps-and-flicks", walk(W, dx=0x7F, dy=0x80) + walk(W, rep=5) + walk(typed=6) +
+    walk(typed=8, rep=1) + walk(typed=10) + walk(W | J, rep=4))

@@ -2,12 +2,15 @@
 # Runs the fuzz targets (libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer; fuzz/Harness.h says what each one drives).
 #
-#   fuzz/run.sh [-t SECONDS] [-j N] [-b BUILD_DIR] [TARGET...]
+#   fuzz/run.sh [-t SECONDS] [-n RUNS] [-j N] [-b BUILD_DIR] [TARGET...]
 #
 #   -t  time per target (default 60)
+#   -n  executions per target: the run ends after this many (libFuzzer's
+#       -runs) or after -t seconds, whichever comes first; with -n and no
+#       -t there is no time limit
 #   -j  how many targets run at once (default 1); each runs one process
 #   -b  build folder (default build-fuzz)
-#   TARGET: config mesh scene lights bmp24 font lightmap import (default all)
+#   TARGET: config mesh scene lights bmp24 font lightmap import walk (default all)
 #
 # Installs clang and libFuzzer (Debian: clang-14, libclang-rt-14-dev) when
 # missing, builds, and fuzzes under `nice -n 19`. Each target starts from its
@@ -22,19 +25,30 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-seconds=60
+seconds=
+runs=
 parallel=1
 build=build-fuzz
-while getopts "t:j:b:h" opt; do
+while getopts "t:n:j:b:h" opt; do
     case $opt in
         t) seconds=$OPTARG ;;
+        n) runs=$OPTARG ;;
         j) parallel=$OPTARG ;;
         b) build=$OPTARG ;;
-        *) sed -n '2,22p' "$0"; exit 2 ;;
+        *) sed -n '2,25p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-all_targets="config mesh scene lights bmp24 font lightmap import"
+for v in "$seconds" "$runs"; do
+    case $v in '' | *[!0-9]*) [ -z "$v" ] || { echo "error: -t and -n take a whole number, not $v" >&2; exit 2; } ;; esac
+done
+# Without -n the run is timed (60 s unless -t); with -n alone, untimed.
+if [ -z "$seconds" ]; then
+    if [ -n "$runs" ]; then seconds=0; else seconds=60; fi
+fi
+limits=(-max_total_time="$seconds")
+[ -z "$runs" ] || limits+=(-runs="$runs")
+all_targets="config mesh scene lights bmp24 font lightmap import walk"
 targets=${*:-$all_targets}
 for t in $targets; do
     case " $all_targets " in *" $t "*) ;; *) echo "error: unknown target $t" >&2; exit 2 ;; esac
@@ -61,7 +75,7 @@ run_one() {
     # goes on. Per input at most 60 s (a loaded machine starves a niced
     # fuzzer: a shorter limit reports timeouts that are not) and 2 GiB.
     ( cd "$build" && nice -n 19 "$bin" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-        -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=8192 \
+        "${limits[@]}" -print_final_stats=1 -timeout=60 -rss_limit_mb=2048 -max_len=8192 \
         -close_fd_mask=3 -dict="$root/fuzz/vx.dict" -artifact_prefix="$art/" \
         "$work" "$root/fuzz/corpus/$t" ) >"$log" 2>&1 || true
     # Minimise: what the committed corpus and this run found, by coverage.

@@ -63,6 +63,7 @@ constexpr Enum POLYGON_OFFSET_FILL = 0x8037;
 constexpr Enum SAMPLES_PASSED_ARB = 0x8914;
 constexpr Enum QUERY_RESULT_ARB = 0x8866;
 constexpr Enum QUERY_RESULT_AVAILABLE_ARB = 0x8867;
+constexpr Enum NO_ERROR = 0;
 }  // namespace gl
 
 // Function table. Signatures follow OpenGL 1.1, GLU, GL_ARB_multitexture and
@@ -88,6 +89,7 @@ struct GlApi {
     void (*Color4f)(float r, float g, float b, float a) = nullptr;
     const char* (*GetString)(gl::Enum name) = nullptr;  // never null: "" when GL gives none
     void (*Finish)() = nullptr;
+    gl::Enum (*GetError)() = nullptr;  // glGetError: the oldest error flag set, and clears it
     // Immediate mode
     void (*Begin)(gl::Enum mode) = nullptr;
     void (*End)() = nullptr;

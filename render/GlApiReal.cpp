@@ -29,6 +29,7 @@ const char* GetString(gl::Enum name) {
     return s ? reinterpret_cast<const char*>(s) : "";
 }
 void Finish() { glFinish(); }
+gl::Enum GetError() { return glGetError(); }
 void Begin(gl::Enum mode) { glBegin(mode); }
 void End() { glEnd(); }
 void Vertex3f(float x, float y, float z) { glVertex3f(x, y, z); }
@@ -95,6 +96,7 @@ GlApi RealGlApi() {
     g.Color4f = Color4f;
     g.GetString = GetString;
     g.Finish = Finish;
+    g.GetError = GetError;
     g.Begin = Begin;
     g.End = End;
     g.Vertex3f = Vertex3f;

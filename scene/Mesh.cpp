@@ -128,7 +128,11 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
     AssignZeroed(VertexMarks, static_cast<std::size_t>(count));
     AssignZeroed(Vertices, static_cast<std::size_t>(count));
     AssignZeroed(VertexNormals, static_cast<std::size_t>(count));
+    // At the end of the file every read gives 0: the entries not yet read
+    // stay the zeros they were given (a count far beyond the file's content
+    // costs no read per entry).
     for (Vec3f& v : Vertices) {
+        if (reader.Eof()) break;
         v.X = F(reader.ReadReal());
         v.Y = F(reader.ReadReal());
         v.Z = F(reader.ReadReal());
@@ -141,6 +145,7 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
     TexCoordCount = count;
     AssignZeroed(TexCoords, static_cast<std::size_t>(count));
     for (TexCoord& t : TexCoords) {
+        if (reader.Eof()) break;  // zeros from here, as above
         t.U = F(reader.ReadReal());
         t.V = F(reader.ReadReal());
         reader.ReadLn();
@@ -152,6 +157,7 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
     ColorCount = count;
     AssignZeroed(Colors, static_cast<std::size_t>(count));
     for (Color4f& c : Colors) {
+        if (reader.Eof()) break;  // zeros from here, as above
         c.R = F(reader.ReadReal());
         c.G = F(reader.ReadReal());
         c.B = F(reader.ReadReal());

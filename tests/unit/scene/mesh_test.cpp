@@ -250,6 +250,32 @@ TEST(MeshReadFromText, LateEndOfFileReadsZeros) {
     EXPECT_EQ(mesh.MaxX, 1);
 }
 
+TEST(MeshReadFromText, EndOfFileInEveryTableReadsZeros) {
+    // The file ends inside the vertex, texture-coordinate or colour table,
+    // also in the middle of an entry: what is there is read, the rest is 0.
+    Mesh v = ReadMesh("{\n1 1 4\n400000\n1 2 3\n4 5");
+    EXPECT_EQ(v.VertexCount, 400000);
+    ExpectVec(v.Vertices[0], 1, 2, 3);
+    ExpectVec(v.Vertices[1], 4, 5, 0);
+    ExpectVec(v.Vertices[399999], 0, 0, 0);
+    EXPECT_EQ(v.TexCoordCount, 0);
+
+    Mesh t = ReadMesh("{\n1 1 4\n1\n1 2 3\n300000\n7 8\n  \n");
+    ASSERT_EQ(t.TexCoordCount, 300000);
+    EXPECT_EQ(t.TexCoords[0].U, 7);
+    EXPECT_EQ(t.TexCoords[0].V, 8);
+    EXPECT_EQ(t.TexCoords[1].U, 0);
+    EXPECT_EQ(t.TexCoords[299999].V, 0);
+    EXPECT_EQ(t.ColorCount, 0);
+
+    Mesh c = ReadMesh("{\n0 0 4\n0\n0\n200000\n0.5 0.25 1 1\n");
+    ASSERT_EQ(c.ColorCount, 200000);
+    EXPECT_EQ(c.Colors[0].G, 0.25f);
+    EXPECT_EQ(c.Colors[1].R, 0);
+    EXPECT_EQ(c.Colors[199999].A, 0);
+    EXPECT_FALSE(std::signbit(c.Colors[199999].A));
+}
+
 struct RejectCase {
     const char* name;
     std::string text;
