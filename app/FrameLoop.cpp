@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "app/App.h"
 #include "app/FrameClock.h"
@@ -225,11 +226,32 @@ int App::Run() {
         ShowErrorMessage(e.what(), StartupErrorDetail(e));
         if (contextReady_) DestroyWindowState();
         return 1;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out below the limits the readers check (an address-space
+        // limit, a full machine): the same box as a count too large to hold.
+        world_.Scene.FreeMeshes();  // room for the box
+        ShowErrorMessage("Out of memory", "memory ran out during startup");
+        if (contextReady_) DestroyWindowState();
+        return 1;
     }
 
     DeferTerminationSignals();  // the loop below closes the program on them
     window_.Show();
     stats_.StartupDone(TickCount());
+    try {
+        RunLoop(busyWait);
+    } catch (const std::bad_alloc&) {
+        world_.Scene.FreeMeshes();  // room for the box
+        ShowErrorMessage("Out of memory", "memory ran out while the level was shown");
+        CloseDown();
+        return 1;
+    }
+    if (stats) stats_.Print(lastFrameTick_);
+    CloseDown();
+    return 0;
+}
+
+void App::RunLoop(bool busyWait) {
     // With ENB_ALTE no frame is drawn while the window is hidden or
     // minimised: the loop sleeps in the event wait, looking again this often.
     constexpr uint32_t kHiddenWaitMs = 100;
@@ -263,9 +285,6 @@ int App::Run() {
         wait = RunFrame();
         if (wait == 0) stats_.FrameDrawn(lastFrameTick_, TickCount());
     }
-    if (stats) stats_.Print(lastFrameTick_);
-    CloseDown();
-    return 0;
 }
 
 }  // namespace vx

@@ -40,6 +40,12 @@ constexpr std::size_t kMaxLevelMeshBytes = std::size_t(4) << 30;
 struct MeshMemoryBudget {
     std::size_t LimitBytes = kMaxLevelMeshBytes;
     std::size_t UsedBytes = 0;
+    // The most vertices one block may have, and whose limit it is ("a player
+    // body"): a larger count is refused, before anything is sized from it,
+    // with "Too many vertices: <file> gives <count>, more than the <limit>
+    // <whose> may have".
+    int32_t MaxVertices = INT32_MAX;
+    const char* MaxVerticesOf = "a mesh";
 };
 
 class Mesh {
@@ -83,6 +89,7 @@ public:
     void ReadFromText(vx::TextReader& reader);
     void ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget);
     void LoadFromFile(const std::string& fileName);
+    void LoadFromFile(const std::string& fileName, vx::MeshMemoryBudget& budget);
 
     void ComputeFaceNormals();
     // Plain average of the adjacent face normals (not renormalised); a vertex
