@@ -84,7 +84,8 @@ public:
     // outside 1..TexCoordCount, naming the file, the triangle and the index.
     // Negative counts: "Range check error"; counts too large to hold:
     // "Out of memory" (checked before anything is allocated); counts that
-    // pass the budget's limit together: "Out of memory: <file> asks for ...".
+    // pass the budget's limit together: "Out of memory: <file> asks for ...";
+    // a vertex count beyond the budget's MaxVertices: "Too many vertices: ...".
     // Without a budget the block has one of its own (kMaxLevelMeshBytes).
     void ReadFromText(vx::TextReader& reader);
     void ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget);
