@@ -35,7 +35,8 @@ public:
 
     // Runs the whole program: startup, the frame loop, shutdown. Returns the
     // process exit status: 0 after a close, 1 when startup failed (after the
-    // error box) or the multitexture extension is missing.
+    // error box) or the multitexture extension is missing. Memory running
+    // out (std::bad_alloc) shows the "Out of memory" box and ends with 1.
     int Run();
 
     // Startup (Startup.cpp). Throws VxError at the failing step. Returns
@@ -54,6 +55,9 @@ public:
     // Alt+Enter (ENB_ALTE): full screen to a window and back.
     void ToggleWindowed();
 
+    // The frame loop: events between frames, a frame whenever the gate
+    // opens, until a close is asked for.
+    void RunLoop(bool busyWait);
     // One frame when the frame gate is open. Returns the milliseconds the
     // loop may wait for events before the next frame is due (0: it drew).
     uint32_t RunFrame();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "app/App.h"
@@ -240,6 +241,13 @@ int App::Run() {
         ShowErrorMessage(e.what(), StartupErrorDetail(e));
         if (contextReady_) DestroyWindowState();
         return 1;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out below the limits the readers check (an address-space
+        // limit, a full machine): the same box as a count too large to hold.
+        world_.Scene.FreeMeshes();  // room for the box
+        ShowErrorMessage("Out of memory", "memory ran out during startup");
+        if (contextReady_) DestroyWindowState();
+        return 1;
     }
 
     DeferTerminationSignals();  // the loop below closes the program on them
@@ -247,6 +255,21 @@ int App::Run() {
     stats_.StartupDone(TickCount());
     if (glCheck_) glErrors_.Check(gl_, 0);
     periodStartTick_ = TickCount();
+    try {
+        RunLoop(busyWait);
+    } catch (const std::bad_alloc&) {
+        world_.Scene.FreeMeshes();  // room for the box
+        ShowErrorMessage("Out of memory", "memory ran out while the level was shown");
+        CloseDown();
+        return 1;
+    }
+    if (stats) stats_.Print(lastFrameTick_);
+    if (glCheck_) glErrors_.PrintSummary(framesDrawn_);
+    CloseDown();
+    return 0;
+}
+
+void App::RunLoop(bool busyWait) {
     // With ENB_ALTE no frame is drawn while the window is hidden or
     // minimised: the loop sleeps in the event wait, looking again this often.
     constexpr uint32_t kHiddenWaitMs = 100;
@@ -291,10 +314,6 @@ int App::Run() {
             }
         }
     }
-    if (stats) stats_.Print(lastFrameTick_);
-    if (glCheck_) glErrors_.PrintSummary(framesDrawn_);
-    CloseDown();
-    return 0;
 }
 
 }  // namespace vx

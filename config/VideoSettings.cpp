@@ -1,9 +1,12 @@
 #include "config/VideoSettings.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "config/ConfigScan.h"
 #include "config/TextReader.h"
+#include "platform/base/error.h"
 
 namespace vx {
 
@@ -42,7 +45,12 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
         switch (index) {
             case kSetMagL: settings.LightmapMagFilter = reader.ReadInteger(); break;
             case kSetMinL: settings.LightmapMinFilter = reader.ReadInteger(); break;
-            case kSetKsjL: settings.LightmapTexelSize = static_cast<float>(reader.ReadReal()); break;
+            case kSetKsjL: {
+                const double size = reader.ReadReal();
+                CheckLightmapTexelSize(size, "SET_KSJL");
+                settings.LightmapTexelSize = static_cast<float>(size);
+                break;
+            }
             case kEnbLgmp: settings.LightmapsEnabled = ReadFlag(reader); break;
             case kEnbTxmp: settings.TexturesEnabled = ReadFlag(reader); break;
             case kSetMagF: settings.TextureMagFilter = reader.ReadInteger(); break;
@@ -66,6 +74,15 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
     });
     if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))
         settings.LightmapTexelSize = 8;
+}
+
+void CheckLightmapTexelSize(double value, const char* name) {
+    const float size = static_cast<float>(value);  // as the lightmaps use it
+    if (size == 0 || std::isnan(size) || (size > 0 && std::isfinite(size))) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    throw vx::VxError("Invalid lightmap setting: " + std::string(name) + " " + text +
+                      " (a texel size of more than 0 world units, finite; 0 for the usual 8)");
 }
 
 void RestoreDisplayMode() {}

@@ -62,9 +62,17 @@ inline constexpr std::array<std::string_view, 18> VideoKeywords = {
 // the rest of the setting's line is skipped after them. ENB_ flags are on
 // exactly when the value's low 8 bits are 1. Afterwards a LightmapTexelSize
 // of 0 (or NaN) becomes 8, also when the file is missing, which is no error.
-// Throws vx::VxError 106 for a value that does not convert; settings stored
-// before stay and the texel-size default is not applied.
+// Throws vx::VxError 106 for a value that does not convert, and "Invalid
+// lightmap setting: SET_KSJL ..." for a texel size that is negative or not
+// finite (CheckLightmapTexelSize); settings stored before stay and the
+// texel-size default is not applied.
 void LoadVideoSettings(const std::string& fileName, VideoSettings& settings);
+
+// Refuses a texel size no lightmap can have: a value that, as a 32-bit
+// float, is negative or infinite ("Invalid lightmap setting: <name> <value>
+// (...)", name as the value was given: "SET_KSJL"). 0 and NaN pass: startup
+// takes them as the usual 8.
+void CheckLightmapTexelSize(double value, const char* name);
 
 // Run once at shutdown. Does nothing on this platform: the program never
 // changes the display mode, so there is nothing to restore.

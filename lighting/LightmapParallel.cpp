@@ -173,10 +173,13 @@ class WorkerPool {
 public:
     explicit WorkerPool(unsigned threads) {
         for (unsigned k = 0; k < threads; ++k) {
+            // Out of threads or out of memory for one more (std::system_error,
+            // std::bad_alloc): go on with those running. Leaving the
+            // constructor instead would end the program, with threads running.
             try {
                 threads_.emplace_back([this] { Serve(); });
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: go on with those running
+            } catch (const std::exception&) {
+                break;
             }
         }
     }

@@ -2,15 +2,18 @@
 
 #include "config/TextReader.h"
 #include "platform/base/error.h"
+#include "platform/base/files.h"
 
 namespace vx {
 
 namespace {
 
 void ReadLights(LightList& list, vx::TextReader& reader) {
-    // Only the low 16 bits of the count are kept: 65537 lights read as 1,
-    // -1 as 65535.
-    list.Count = static_cast<uint16_t>(static_cast<uint32_t>(reader.ReadInteger()));
+    // The count is 16-bit: a negative one or one beyond 65535 is refused
+    // before anything is sized from it.
+    const int32_t count = reader.ReadInteger();
+    vx::CheckLevelCount(count, "lights", reader.FileName());
+    list.Count = static_cast<uint16_t>(count);
     reader.ReadLn();
     list.Positions.assign(list.Count, Vec3f{});
     list.Params.assign(list.Count, LightParams{});

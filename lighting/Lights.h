@@ -1,6 +1,6 @@
 #pragma once
 // LightList: the point lights of the level, used once at startup to bake the
-// lightmaps. File "ligths.txt": a count (low 16 bits kept), then per light
+// lightmaps. File "ligths.txt": a count (0 to 65535; another stops the load), then per light
 // X Y Z Intensity Falloff (five reals, then the rest of the line skipped).
 // Missing lights at the end of the file read as zeros.
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <set>
 #include <thread>
 
@@ -84,12 +85,20 @@ BoxKeyboardFocus::BoxKeyboardFocus(const std::string& caption) {
     if (!driver || std::strcmp(driver, "x11") != 0) return;
     ::Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return;
-    impl_ = std::make_unique<Impl>();
-    impl_->dpy = dpy;
-    impl_->oldHandler = XSetErrorHandler(IgnoreXError);
-    XGetInputFocus(dpy, &impl_->previousFocus, &impl_->previousRevert);
-    impl_->before = TopLevelWindows(dpy);
-    impl_->watcher = std::thread([this, caption] { impl_->Watch(caption); });
+    // Without memory or a thread to spare (the box may be telling just
+    // that) the box shows without this help rather than not at all.
+    try {
+        impl_ = std::make_unique<Impl>();
+        impl_->dpy = dpy;
+        impl_->oldHandler = XSetErrorHandler(IgnoreXError);
+        XGetInputFocus(dpy, &impl_->previousFocus, &impl_->previousRevert);
+        impl_->before = TopLevelWindows(dpy);
+        impl_->watcher = std::thread([this, caption] { impl_->Watch(caption); });
+    } catch (const std::exception&) {
+        if (impl_) XSetErrorHandler(impl_->oldHandler);
+        impl_.reset();
+        XCloseDisplay(dpy);
+    }
 }
 
 BoxKeyboardFocus::~BoxKeyboardFocus() {

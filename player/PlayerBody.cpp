@@ -14,10 +14,15 @@ constexpr double kPi = 3.14159265358979323846;
 
 inline float Rounded(double value) { return static_cast<float>(value); }
 
+inline bool HasNaN(const Vec3f& p) { return std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z); }
+
 }  // namespace
 
 void PlayerBody::LoadBody(const std::string& fileName) {
-    LoadFromFile(fileName);
+    vx::MeshMemoryBudget budget;
+    budget.MaxVertices = kMaxBodyVertices;
+    budget.MaxVerticesOf = "a player body";
+    LoadFromFile(fileName, budget);
     if (VertexCount < 1) throw vx::VxError(fileName + ": the player body has no vertices");
     Recenter();
 }
@@ -133,7 +138,11 @@ bool PlayerBody::CollideWith(const Mesh& levelMesh) {
 
         bool hit = false;
         Vec3f hitPoint;
-        if (BoxesOverlap(start.X, start.Y, start.Z, end.X, end.Y, end.Z, levelMesh.MaxX, levelMesh.MaxY, levelMesh.MaxZ, levelMesh.MinX,
+        // A probe with a NaN end (a vertex no triangle uses has a NaN normal)
+        // passes no triangle: the plane test's denominator is NaN for every
+        // one. It is left out at once instead of being tried against each.
+        if (!HasNaN(start) && !HasNaN(end) &&
+            BoxesOverlap(start.X, start.Y, start.Z, end.X, end.Y, end.Z, levelMesh.MaxX, levelMesh.MaxY, levelMesh.MaxZ, levelMesh.MinX,
                          levelMesh.MinY, levelMesh.MinZ))
             levelMesh.IntersectSegment(hit, hitPoint, start.X, start.Y, start.Z, end.X, end.Y, end.Z);
 

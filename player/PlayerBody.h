@@ -18,6 +18,11 @@
 
 namespace vx {
 
+// The most vertices a player body may have. Every frame probes the level
+// from each of them, so the count sets what a frame costs: about 360 times
+// the bundled ball's 362, far beyond any body that works as a ball.
+constexpr int32_t kMaxBodyVertices = 131072;
+
 class PlayerBody : public Mesh {
 public:
     float Elasticity = 0;   // share of the collision correction added to Velocity
@@ -39,7 +44,9 @@ public:
 
     // LoadFromFile, then Recenter. Throws vx::VxError "<fileName>: the player
     // body has no vertices" for a mesh without vertices (its centroid would be
-    // 0/0 and its bounds would have no vertex 0); reader errors pass through.
+    // 0/0 and its bounds would have no vertex 0), and "Too many vertices: ..."
+    // for more than kMaxBodyVertices (before any array is sized); reader
+    // errors pass through.
     void LoadBody(const std::string& fileName);
 
     // Position := the vertex centroid (sums rounded per vertex, one division

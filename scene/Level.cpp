@@ -51,9 +51,15 @@ void Level::LoadFromFile(const std::string& fileName,
 
 void Level::ReadScene(vx::TextReader& reader, const std::string& fileName,
                       const InvalidTextureHandler& onInvalidTexture) {
-    MeshCount = static_cast<uint16_t>(reader.CountLines("{"));
+    // Both counts are 16-bit: a count beyond is refused, not cut to its low
+    // bits (which would load another level than the file describes).
+    const std::size_t meshes = reader.CountLines("{");
+    vx::CheckLevelCount(static_cast<long long>(meshes), "meshes", fileName);
+    MeshCount = static_cast<uint16_t>(meshes);
 
-    TextureCount = static_cast<uint16_t>(static_cast<uint32_t>(reader.ReadInteger()));
+    const int32_t textures = reader.ReadInteger();
+    vx::CheckLevelCount(textures, "textures", fileName);
+    TextureCount = static_cast<uint16_t>(textures);
     reader.ReadLn();
 
     TextureImages.assign(TextureCount, Bmp24{});

@@ -3,13 +3,14 @@
 // scene file. Owns both; nothing here touches OpenGL.
 //
 // Scene file text format:
-//   TextureCount                 (low 16 bits kept)
+//   TextureCount                 (0 to 65535)
 //   TextureCount lines: texture file name (the line up to 100 characters,
 //                       blanks included; relative to the scene file's folder)
 //   then per mesh: its zero-based texture index on one line, then its mesh
 //   block (see Mesh.h) beginning with a line that is exactly "{".
 // The number of meshes is the number of lines that are exactly "{", counted
-// over the whole file before anything else is read.
+// over the whole file before anything else is read. A texture count outside
+// 0..65535 or more than 65535 mesh blocks stop the load (CheckLevelCount).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,8 +31,8 @@ constexpr std::size_t kMaxLevelTextureHeldBytes = std::size_t(3) << 29;  // 1.5 
 
 class Level {
 public:
-    uint16_t MeshCount = 0;     // lines "{" in the scene file (wraps at 65536)
-    uint16_t TextureCount = 0;  // low 16 bits of the file's count
+    uint16_t MeshCount = 0;     // lines "{" in the scene file (at most 65535)
+    uint16_t TextureCount = 0;  // the file's count (0 to 65535)
     // Decoded surface textures, file order, TextureCount entries; an entry is
     // not Valid when its file is not an uncompressed 24-bit BMP. The renderer
     // uploads them; ReleaseTextureImages frees the pixels afterwards.

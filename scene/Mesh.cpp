@@ -123,6 +123,11 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
     // so a refused count leaves the mesh's counts in step with its arrays.
     int32_t count = reader.ReadInteger();
     reader.ReadLn();
+    if (count > budget.MaxVertices)
+        throw vx::VxError("Too many vertices: " + reader.FileName() + " gives " +
+                          std::to_string(count) + ", more than the " +
+                          std::to_string(budget.MaxVertices) + " " + budget.MaxVerticesOf +
+                          " may have");
     Charge(budget, reader, count, kPerVertex, kBudgetPerVertex, "vertices");
     VertexCount = count;
     AssignZeroed(VertexMarks, static_cast<std::size_t>(count));
@@ -207,9 +212,14 @@ void Mesh::ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget) {
 }
 
 void Mesh::LoadFromFile(const std::string& fileName) {
+    vx::MeshMemoryBudget budget;
+    LoadFromFile(fileName, budget);
+}
+
+void Mesh::LoadFromFile(const std::string& fileName, vx::MeshMemoryBudget& budget) {
     vx::TextReader reader(fileName);
     try {
-        ReadFromText(reader);
+        ReadFromText(reader, budget);
     } catch (vx::VxError& e) {
         reader.AddPlace(e);
         throw;

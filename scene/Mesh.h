@@ -40,6 +40,12 @@ constexpr std::size_t kMaxLevelMeshBytes = std::size_t(4) << 30;
 struct MeshMemoryBudget {
     std::size_t LimitBytes = kMaxLevelMeshBytes;
     std::size_t UsedBytes = 0;
+    // The most vertices one block may have, and whose limit it is ("a player
+    // body"): a larger count is refused, before anything is sized from it,
+    // with "Too many vertices: <file> gives <count>, more than the <limit>
+    // <whose> may have".
+    int32_t MaxVertices = INT32_MAX;
+    const char* MaxVerticesOf = "a mesh";
 };
 
 class Mesh {
@@ -78,11 +84,13 @@ public:
     // outside 1..TexCoordCount, naming the file, the triangle and the index.
     // Negative counts: "Range check error"; counts too large to hold:
     // "Out of memory" (checked before anything is allocated); counts that
-    // pass the budget's limit together: "Out of memory: <file> asks for ...".
+    // pass the budget's limit together: "Out of memory: <file> asks for ...";
+    // a vertex count beyond the budget's MaxVertices: "Too many vertices: ...".
     // Without a budget the block has one of its own (kMaxLevelMeshBytes).
     void ReadFromText(vx::TextReader& reader);
     void ReadFromText(vx::TextReader& reader, vx::MeshMemoryBudget& budget);
     void LoadFromFile(const std::string& fileName);
+    void LoadFromFile(const std::string& fileName, vx::MeshMemoryBudget& budget);
 
     void ComputeFaceNormals();
     // Plain average of the adjacent face normals (not renormalised); a vertex

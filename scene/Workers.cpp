@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,10 +31,13 @@ void RunOnAllCores(const std::function<void(unsigned, unsigned)>& Body) {
     };
     std::vector<std::thread> Threads;
     for (unsigned k = 1; k < Wanted; ++k) {
+        // Out of threads or out of memory for one more (std::system_error,
+        // std::bad_alloc): go on with those running. Leaving here instead
+        // would end the program, with threads still running.
         try {
             Threads.emplace_back(Run, k);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: go on with those running
+        } catch (const std::exception&) {
+            break;
         }
     }
     {

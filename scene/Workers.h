@@ -8,8 +8,10 @@ namespace vx {
 // Calls Body(k, n) for k = 0 .. n-1, each on its own thread (k = 0 on the
 // calling one), and returns once all have returned. n is the number of
 // hardware threads (at least 1), or fewer when no more threads can be
-// started: Body must get its work done with whatever n it is told. When a
-// Body throws, the first exception is rethrown once every Body is done.
+// started (none to be had, or no memory for one): Body must get its work
+// done with whatever n it is told. When a Body throws (std::bad_alloc
+// included), the first exception is rethrown on the calling thread once
+// every Body is done.
 void RunOnAllCores(const std::function<void(unsigned Worker, unsigned Workers)>& Body);
 
 }  // namespace vx

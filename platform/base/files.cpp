@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/base/error.h"
 
 namespace vx {
@@ -221,6 +223,19 @@ void CheckArrayCount(long long count, std::size_t elemBytes) {
     if (count < 0) ThrowRangeCheck();
     if (elemBytes != 0 && static_cast<unsigned long long>(count) > kMaxArrayBytes / elemBytes)
         ThrowOutOfMemory();
+}
+
+void CheckLevelCount(long long count, const char* what, const std::string& fileName) {
+    if (count < 0) {
+        ErrorContext context;
+        context.Note = "a count of " + std::to_string(count) + " " + what + " (0 to " +
+                       std::to_string(kMaxLevelCount) + ")";
+        throw VxError("Range check error", 201, std::move(context));
+    }
+    if (count > kMaxLevelCount)
+        throw VxError("Too many " + std::string(what) + ": " + fileName + " gives " +
+                      std::to_string(count) + ", more than the " +
+                      std::to_string(kMaxLevelCount) + " a level may have");
 }
 
 }  // namespace vx

@@ -103,4 +103,14 @@ constexpr std::size_t kMaxArrayBytes = std::size_t(1) << 30;
 // all -> "Out of memory".
 void CheckArrayCount(long long count, std::size_t elemBytes);
 
+// The most meshes, textures or lights one level may have: their counts are
+// 16-bit.
+constexpr long long kMaxLevelCount = 65535;
+
+// Checks one of those counts as a file gives it, before anything is sized
+// from it: negative -> "Range check error" (the context's note names the
+// count); above kMaxLevelCount -> "Too many <what>: <fileName> gives
+// <count>, more than the 65535 a level may have".
+void CheckLevelCount(long long count, const char* what, const std::string& fileName);
+
 }  // namespace vx

@@ -153,6 +153,41 @@ def textures_past_their_held_limit(level):
     save_scene(level, ["2", lines[1], "big.bmp"] + lines[2:])
 
 
+BODY = os.path.join("meshes", "boll.gms")
+
+
+def scene_of_braces(count):
+    """A scene without textures of count lines "{": count mesh blocks, each
+    read empty from the end of the file."""
+    return write(SCENE, b"0\n" + b"{\n" * count)
+
+
+def body_of_balls(copies):
+    """The player body made of copies of the bundled ball, one on the other:
+    copies times its vertices and triangles, the same shape."""
+    def f(level):
+        with open(os.path.join(level, BODY)) as fh:
+            lines = fh.read().split("\n")
+        nv = int(lines[2])
+        vertices = lines[3:3 + nv]
+        at = 3 + nv
+        nt = int(lines[at])
+        texcoords = lines[at + 1:at + 1 + nt]
+        at += 1 + nt
+        nc = int(lines[at])
+        colours = lines[at + 1:at + 1 + nc]
+        at += 1 + nc
+        triangles = [t.split() for t in lines[at + 1:at + 1 + int(lines[at])]]
+        out = ["{", lines[1], str(nv * copies)] + vertices * copies
+        out += [str(nt)] + texcoords + [str(nc)] + colours + [str(len(triangles) * copies)]
+        for c in range(copies):
+            out += [" ".join([str(int(i) + c * nv) for i in t[:3]] + t[3:]) for t in triangles]
+        with open(os.path.join(level, BODY), "w") as fh:
+            fh.write("\n".join(out + ["}", ""]))
+        return nv * copies
+    return f
+
+
 # Runs to the window ("runs", with the "Invalid Bitmap" boxes shown first),
 # or stops at startup with the error box ("error", its text the last line on
 # stderr, a full stop added).
@@ -208,6 +243,33 @@ ROWS = [
     ("textures past what they may hold decoded and in OpenGL", textures_past_their_held_limit,
      "error", "need more than the 1536 MiB they may take together decoded and in OpenGL (at "
      "big.bmp, 16384 x 16384)."),
+    # Before: the values past the end read as 0, 40 million vertices loaded
+    # and then probed every frame, one frame taking minutes.
+    ("player body of 17 bytes claiming 40 million vertices",
+     write(BODY, b"{\n0 0 4\n40000000"), "error",
+     "Too many vertices: meshes\\boll.gms gives 40000000, more than the 131072 a player body "
+     "may have."),
+    # Before: the counts were cut to 16 bits (65,536 blocks an empty level,
+    # 65,536 lights none, -1 light 65,535, 65,536 textures none and then a
+    # name read as a number).
+    ("65,536 mesh blocks", scene_of_braces(65536), "error",
+     "Too many meshes: gms files\\VXktm1.gms gives 65536, more than the 65535 a level may have."),
+    ("texture count 65,536", replace_text(SCENE, "1\nsandstone.bmp\n", "65536\nsandstone.bmp\n"),
+     "error",
+     "Too many textures: gms files\\VXktm1.gms gives 65536, more than the 65535 a level may "
+     "have."),
+    ("light count 65,536", replace_text("ligths.txt", "19 lights", "65536 lights"), "error",
+     "Too many lights: ligths.txt gives 65536, more than the 65535 a level may have."),
+    ("light count -1", replace_text("ligths.txt", "19 lights", "-1 lights"), "error",
+     "Range check error."),
+    # Before: a negative size baked streaks, an infinite one NaN coordinates.
+    ("negative texel size", replace_text("VXcfg.txt", "/SET_KSJL 8", "/SET_KSJL -8"), "error",
+     "Invalid lightmap setting: SET_KSJL -8 (a texel size of more than 0 world units, finite; 0 "
+     "for the usual 8)."),
+    ("texel size beyond the largest float",
+     replace_text("VXcfg.txt", "/SET_KSJL 8", "/SET_KSJL 1e39"), "error",
+     "Invalid lightmap setting: SET_KSJL 1e+39 (a texel size of more than 0 world units, "
+     "finite; 0 for the usual 8)."),
 ]
 
 
@@ -247,6 +309,79 @@ class BadFilesTest(unittest.TestCase):
 
     def boxes(self, caption=vx.CAPTION):
         return vx.message_boxes(caption)
+
+    # An address space the bundled level starts in (it peaks below 1 GiB)
+    # but not with a mesh block of 40 million vertices more (1 GiB of arrays,
+    # within the limits of a level).
+    ENGINE_ADDRESS_SPACE = 1536 << 20
+    TOOL_ADDRESS_SPACE = 512 << 20
+
+    @staticmethod
+    def add_block_of_40_million_vertices(level):
+        with open(os.path.join(level, SCENE), "a", encoding="latin-1", newline="") as fh:
+            fh.write("\n0\n{\n0 0 4\n40000000\n")
+
+    def test_memory_running_out_shows_the_out_of_memory_box(self):
+        if vx.address_sanitized(vx.ENGINE):
+            self.skipTest("AddressSanitizer needs more address space than the limit leaves")
+        with tempfile.TemporaryDirectory() as tmp:
+            level = vx.copy_level(tmp)
+            self.add_block_of_40_million_vertices(level)
+            vx.wait_until(lambda: not (vx.message_boxes() or vx.message_boxes("Error")), 10)
+            engine = vx.Engine(level, {"LP_NUM_THREADS": "0"},
+                               preexec_fn=vx.address_limit(self.ENGINE_ADDRESS_SPACE))
+            passed = False
+            try:
+                # Before: std::bad_alloc ended it with SIGABRT and no box.
+                self.check_error(engine, "Out of memory.")
+                self.assertEqual(engine.proc.returncode, 1, engine.stderr())
+                passed = True
+            finally:
+                for _ in range(0 if passed else 5):
+                    left = self.boxes()
+                    if not left:
+                        break
+                    vx.dismiss_box(left[0])
+                    time.sleep(0.3)
+                engine.kill()
+
+    def test_memory_running_out_in_vxtool_is_its_out_of_memory_error(self):
+        if vx.address_sanitized(vx.TOOL):
+            self.skipTest("AddressSanitizer needs more address space than the limit leaves")
+        import subprocess
+        with tempfile.TemporaryDirectory() as tmp:
+            level = vx.copy_level(tmp)
+            self.add_block_of_40_million_vertices(level)
+            for args in (["scene", SCENE], ["replay", "--frames", "1"]):
+                with self.subTest(args[0]):
+                    r = subprocess.run([vx.TOOL] + args, cwd=level, capture_output=True, text=True,
+                                       timeout=120,
+                                       preexec_fn=vx.address_limit(self.TOOL_ADDRESS_SPACE))
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertEqual(r.stderr.strip().splitlines()[-1], "Out of memory.")
+                    self.assertEqual(r.stdout, "")
+
+    def test_escape_ends_the_program_promptly_however_slow_its_frames(self):
+        """A body just under the vertex limit (362 balls in one) makes every
+        frame probe the level from 131,044 vertices: Escape still ends the
+        program at the next frame."""
+        with tempfile.TemporaryDirectory() as tmp:
+            level = vx.copy_level(tmp)
+            self.assertEqual(body_of_balls(362)(level), 131044)
+            vx.xdotool("mousemove", "640", "360")
+            engine = vx.Engine(level, {"VX_FRAME_STATS": "1"})
+            try:
+                engine.wait_window(timeout=120)
+                time.sleep(2)  # frames on the floor, the ball touching it
+                start = time.time()
+                vx.xdotool("key", "Escape")
+                self.assertEqual(engine.wait_exit(timeout=60), 0, engine.stderr())
+                took = time.time() - start
+                stats = engine.stderr().strip().splitlines()[-1]
+            finally:
+                engine.kill()
+            self.assertIn("worst frame", stats)
+            self.assertLess(took, 10, stats)
 
     @staticmethod
     def window_tree():

@@ -168,17 +168,35 @@ def _kill_leftovers():
             p.wait()
 
 
-class Engine:
-    """One run of vxengine in a working directory."""
+def address_limit(limit_bytes):
+    """A preexec_fn for subprocess that caps the child's address space
+    (RLIMIT_AS), so that its allocations fail beyond it."""
+    def apply():
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, (limit_bytes, limit_bytes))
+    return apply
 
-    def __init__(self, cwd, env=None):
+
+def address_sanitized(program):
+    """True when the program was built with AddressSanitizer, which maps
+    terabytes of shadow memory and cannot run under an address-space limit."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+class Engine:
+    """One run of vxengine in a working directory (preexec_fn: run in the
+    child before the program starts, e.g. address_limit)."""
+
+    def __init__(self, cwd, env=None, preexec_fn=None):
         self.cwd = cwd
         e = dict(os.environ)
         e.update(env or {})
         self.err_path = os.path.join(tempfile.mkdtemp(), "stderr.txt")
         self.err = open(self.err_path, "w")
         self.proc = subprocess.Popen([ENGINE], cwd=cwd, env=e, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.err)
+                                     stdout=subprocess.DEVNULL, stderr=self.err,
+                                     preexec_fn=preexec_fn)
         _running.append(self.proc)
 
     def wait_window(self, timeout=60):

@@ -1,5 +1,6 @@
 // vxtool config FILE: the three configuration readers in startup order.
 #include <cstdio>
+#include <new>
 
 #include "config/PlayerSettings.h"
 #include "config/KeyBindings.h"
@@ -34,6 +35,8 @@ int RunConfig(const Args& args) {
     } catch (const vx::VxError& e) {
         error = vx::BoxText(e.what());
         detail = e.detail();
+    } catch (const std::bad_alloc&) {
+        error = vx::BoxText("Out of memory");
     }
 
     Json out;

@@ -4,10 +4,12 @@
 // [--config FILE] [--texel-size S]: the lightmap of a kept triangle of a
 // level, lit as the configuration says (its other triangles cast shadows
 // when ENB_SHDW is on).
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "config/VideoSettings.h"
 #include "geometry/Geometry.h"
 #include "lighting/Lightmap.h"
 #include "lighting/LightmapLimits.h"
@@ -61,10 +63,15 @@ void CheckLimits(const Level& scene, const LightList& lights, float texelSize,
                         kMaxLightmapWork, lighting);
 }
 
-// Given as is: 0 is not replaced by 8 here, unlike SET_KSJL.
+// Given as is: 0 is not replaced by 8 here, unlike SET_KSJL. A size the
+// program refuses in SET_KSJL (negative, infinite) is refused with the same
+// text, and so is "nan", which no bake can use.
 float TexelSizeArg(const ParsedArgs& p, float otherwise) {
-    return p.Has("--texel-size") ? static_cast<float>(ParseRealArg(p.Value("--texel-size"), "S"))
-                                 : otherwise;
+    if (!p.Has("--texel-size")) return otherwise;
+    const double size = ParseRealArg(p.Value("--texel-size"), "S");
+    if (std::isnan(size)) throw UsageError("S is not a number: \"" + p.Value("--texel-size") + "\"");
+    CheckLightmapTexelSize(size, "--texel-size");
+    return static_cast<float>(size);
 }
 
 int RunCorners(const ParsedArgs& p) {

@@ -1,5 +1,6 @@
 // The three configuration readers scan the same file, each for its own
 // keywords. Each table row is a file and what one reader must make of it.
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -155,7 +156,6 @@ const std::vector<VideoCase> kVideoCases = {
     {"Flag2", "/ENB_LGMP 2\n", Video([](VideoSettings&) {})},
     {"Flag256", "/ENB_LGMP 256\n", Video([](VideoSettings&) {})},
     {"TexelZeroBecomesEight", "/SET_KSJL 0\n", Video([](VideoSettings&) {})},
-    {"TexelNegativeStays", "/SET_KSJL -2.5\n", Video([](VideoSettings& v) { v.LightmapTexelSize = -2.5f; })},
     {"TexelRoundedToFloat", "/SET_KSJL 0.1\n", Video([](VideoSettings& v) { v.LightmapTexelSize = 0.1f; })},
     {"TexelOnNextLine", "/SET_KSJL\n16\n", Video([](VideoSettings& v) { v.LightmapTexelSize = 16; })},
     {"NegativeFilterStays", "/SET_MINF -5\n", Video([](VideoSettings& v) { v.TextureMinFilter = -5; })},
@@ -269,6 +269,60 @@ TEST_F(VideoSettingFiles, MissingFileKeepsSettingsAndSetsTexelSize) {
     v.TextureMagFilter = 5;
     EXPECT_NO_THROW(LoadVideoSettings(Path("VXcfg.txt"), v));
     ExpectSameVideo(v, Video([](VideoSettings& e) { e.TextureMagFilter = 5; }));
+}
+
+// A texel size is what the lightmaps are laid out with: 0 and NaN stay the
+// usual 8, any other value that is not a finite size above 0 stops the
+// reading with a text that names the value and the range.
+TEST_F(VideoSettingFiles, TexelSizesNoLightmapCanHaveAreRefused) {
+    const std::string range = " (a texel size of more than 0 world units, finite; 0 for the usual 8)";
+    struct Case {
+        const char* text;
+        float size;         // when read
+        std::string error;  // else
+    };
+    const std::vector<Case> cases = {
+        {"/SET_KSJL -2.5\n", 0, "Invalid lightmap setting: SET_KSJL -2.5" + range},
+        {"/SET_KSJL -8\n", 0, "Invalid lightmap setting: SET_KSJL -8" + range},
+        {"/SET_KSJL 1e39\n", 0, "Invalid lightmap setting: SET_KSJL 1e+39" + range},
+        {"/SET_KSJL -1e39\n", 0, "Invalid lightmap setting: SET_KSJL -1e+39" + range},
+        {"/SET_KSJL -8\n/SET_KSJL 8\n", 0, "Invalid lightmap setting: SET_KSJL -8" + range},
+        // As before: 0 (also a value too small for a float, of either sign)
+        // is 8; the largest float and the smallest above 0 are sizes.
+        {"/SET_KSJL 0\n", 8, ""},
+        {"/SET_KSJL -0\n", 8, ""},
+        {"/SET_KSJL 1e-50\n", 8, ""},
+        {"/SET_KSJL -1e-50\n", 8, ""},
+        {"/SET_KSJL 3.4e38\n", 3.4e38f, ""},
+        {"/SET_KSJL 1e-45\n", 1e-45f, ""},
+        {"/SET_KSJL 0.25\n", 0.25f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VideoSettings v;
+        try {
+            LoadVideoSettings(Write("VXcfg.txt", c.text), v);
+            EXPECT_EQ(c.error, "");
+            EXPECT_EQ(v.LightmapTexelSize, c.size);
+        } catch (const VxError& e) {
+            EXPECT_EQ(e.what(), c.error);
+            EXPECT_EQ(e.context().Setting, "/SET_KSJL");
+        }
+    }
+}
+
+TEST(LightmapTexelSize, CheckPassesWhatStartupTakesAndNamesTheSetting) {
+    for (double ok : {0.0, -0.0, std::nan(""), 8.0, 1e-45, 3.4e38})
+        EXPECT_NO_THROW(CheckLightmapTexelSize(ok, "--texel-size")) << ok;
+    for (double bad : {-8.0, -1e-40, 1e39, HUGE_VAL, -HUGE_VAL}) {
+        try {
+            CheckLightmapTexelSize(bad, "--texel-size");
+            ADD_FAILURE() << bad << " passed";
+        } catch (const VxError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Invalid lightmap setting: --texel-size ", 0), 0u)
+                << e.what();
+        }
+    }
 }
 
 // --- Player settings -------------------------------------------------------------

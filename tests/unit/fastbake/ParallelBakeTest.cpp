@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +215,22 @@ TEST(ParallelBakeTest, BakeInOrderStopsAtTheFirstFailure) {
         ASSERT_EQ(seen.size(), c.At);
         for (std::size_t i = 0; i < c.At; ++i) EXPECT_EQ(seen[i], i);
     }
+}
+
+// Memory running out while a worker bakes reaches the caller as
+// std::bad_alloc when that item's turn comes, not as the end of the program.
+TEST(ParallelBakeTest, BakeInOrderHandsBadAllocToTheCaller) {
+    std::vector<std::size_t> seen;
+    EXPECT_THROW(vx::BakeInOrder(
+                     400,
+                     [&](std::size_t i, vx::LightmapImage& img) {
+                         if (i == 77) throw std::bad_alloc();
+                         Tag(i, img);
+                     },
+                     [&](std::size_t i, vx::LightmapImage&) { seen.push_back(i); },
+                     vx::OrderedBakeOptions{4, 16, 4, 0}),
+                 std::bad_alloc);
+    EXPECT_EQ(seen.size(), 77u);
 }
 
 }  // namespace

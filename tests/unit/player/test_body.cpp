@@ -93,6 +93,47 @@ TEST_F(PlayerLoad, BodyFileWithoutVerticesNamesTheFile) {
     }
 }
 
+// Every frame probes the level from each vertex of the body, so the count
+// is refused before anything is sized from it (a 17-byte file once asked for
+// 40 million vertices, read as zeros past its end, and a minutes-long frame).
+TEST_F(PlayerLoad, BodyVertexCountIsLimited) {
+    struct Case {
+        const char* count;
+        std::string error;  // empty: loads
+    };
+    const std::vector<Case> cases = {
+        {"131072", ""},
+        {"131073", "gives 131073, more than the 131072 a player body may have"},
+        {"40000000", "gives 40000000, more than the 131072 a player body may have"},
+        {"-1", "Range check error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::string File = Write("boll.gms", std::string("{\n0 0 4\n") + c.count);
+        PlayerBody Body;
+        try {
+            Body.LoadBody(File);
+            EXPECT_EQ(c.error, "");
+            EXPECT_EQ(Body.VertexCount, vx::kMaxBodyVertices);
+        } catch (const vx::VxError& Error) {
+            const std::string Text = Error.what();
+            if (c.error == "Range check error")
+                EXPECT_EQ(Text, c.error);
+            else
+                EXPECT_EQ(Text, "Too many vertices: " + File + " " + c.error);
+            EXPECT_EQ(Body.VertexCount, 0);
+            EXPECT_TRUE(Body.Vertices.empty());
+        }
+    }
+}
+
+// The limit is the body's: a level mesh of more vertices loads.
+TEST_F(PlayerLoad, LevelMeshIsNotHeldToTheBodyLimit) {
+    Mesh Level;
+    Level.LoadFromFile(Write("big.gms", "{\n0 0 4\n131073"));
+    EXPECT_EQ(Level.VertexCount, 131073);
+}
+
 TEST_F(PlayerLoad, LoadBodyCentresTheMesh) {
     const std::string File = Write("tet.gms",
                                    "{\n1 0 4\n4\n0 0 0\n2 0 0\n0 2 0\n0 0 2\n0\n0\n"

@@ -151,6 +151,28 @@ TEST(CollideWith, OverlapWithoutHitMovesOnlyByCentroidResidue) {
     EXPECT_EQ(Body.VertexMarks, std::vector<uint8_t>(6, 4));
 }
 
+// A vertex no triangle uses has a NaN normal, so its probe has a NaN end:
+// it passes no triangle, however it lies, and counts as a vertex without a
+// hit, as a probe that misses does.
+TEST(CollideWith, ProbeWithNaNEndNeverHits) {
+    const float NaN = std::nanf("");
+    PlayerBody Body;
+    vx::test::BuildBody(Body, {{0, 0, -0.5f}, {0, 0, 0.5f}}, {{NaN, NaN, NaN}, {0, 0, -1}},
+                        Vec3f{0.25f, 0.25f, 0});
+    Body.VertexMarks = {3, 3};
+    Body.ProbeDepth = 2;
+    Body.Elasticity = 1;
+    Body.PushOut = 1;
+    const Mesh Floor = vx::test::MakeFloor(0);
+
+    EXPECT_FALSE(Body.CollideWith(Floor));
+    EXPECT_EQ(Body.VertexMarks, (std::vector<uint8_t>{3, 3}));
+    // No hit: the correction is the centroid residue, 0 here.
+    EXPECT_EQ(Body.Position.X, 0.25f);
+    EXPECT_EQ(Body.Position.Y, 0.25f);
+    EXPECT_EQ(Body.Position.Z, 0.0f);
+}
+
 // The lowest vertex of a six-vertex body lies 0.5 below a floor at height 0;
 // its probe (normal (0,0,-1)) runs up by ProbeDepth.
 struct FloorCase {

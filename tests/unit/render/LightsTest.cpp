@@ -36,8 +36,7 @@ TEST(LigthsTest, ReadsCountAndLightsByTheTextRules) {
          {{0.1f, -25.0f, 0.001f, 255.9f, -0.25f}}},
         {"count 0", "0\n1 2 3 4 5\n", 0, {}},
         {"empty file", "", 0, {}},
-        {"count 65537 keeps its low 16 bits", "65537\n1 2 3 4 5\n", 1, {{1, 2, 3, 4, 5}}},
-        {"count -1 keeps its low 16 bits", "-1\n", 65535, {}},
+        {"count at the 16-bit limit", "65535\n1 2 3 4 5\n", 65535, {{1, 2, 3, 4, 5}}},
         {"missing lights are zeros", "3\n1 2 3 4 5\n", 3, {{1, 2, 3, 4, 5}}},
         {"light cut off after two values", "1\n7 8", 1, {{7, 8, 0, 0, 0}}},
     };
@@ -72,6 +71,12 @@ TEST(LigthsTest, ReadErrorsCarryTheirIoCodes) {
         {"missing file", "", false, 2, "File not found"},
         {"letter in the count", "2x\n", true, 106, "Invalid numeric input"},
         {"letter in a value", "1\n1 2 3a 4 5\n", true, 106, "Invalid numeric input"},
+        // The count is 16-bit: beyond it is refused, not cut to its low bits.
+        {"count 65536", "65536\n1 2 3 4 5\n", true, 0,
+         "Too many lights: LIGHTS gives 65536, more than the 65535 a level may have"},
+        {"count 65537", "65537\n1 2 3 4 5\n", true, 0,
+         "Too many lights: LIGHTS gives 65537, more than the 65535 a level may have"},
+        {"count -1", "-1\n", true, 201, "Range check error"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -83,7 +88,10 @@ TEST(LigthsTest, ReadErrorsCarryTheirIoCodes) {
             ADD_FAILURE() << "no error";
         } catch (const vx::VxError& e) {
             EXPECT_EQ(e.code(), c.code);
-            EXPECT_EQ(e.what(), c.message);
+            std::string message = c.message;
+            const std::size_t at = message.find("LIGHTS");
+            if (at != std::string::npos) message.replace(at, 6, file);
+            EXPECT_EQ(e.what(), message);
         }
     }
 }

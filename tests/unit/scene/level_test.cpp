@@ -156,8 +156,6 @@ TEST(SceneLoad, TextureNamesAndCount) {
          "2\n" + longName + "\nsecond.bmp\n0\n", {std::string(100, 'n'), "second.bmp"}},
         {"exactly 100 characters", "1\n" + std::string(100, 'm') + "\n0\n",
          {std::string(100, 'm')}},
-        {"count cut to its low 16 bits", "65537\nonly.bmp\n0\n", {"only.bmp"}},
-        {"count 65536 is 0", "65536\nnever.bmp\n", {}},
         {"empty name line", "2\n\nb.bmp\n", {"", "b.bmp"}},
         {"count with more on its line", "1 ignored words\na.bmp\n", {"a.bmp"}},
         {"names run past the end of the file", "3\na.bmp\n", {"a.bmp", "", ""}},
@@ -179,6 +177,65 @@ TEST(SceneLoad, TextureNamesAndCount) {
         EXPECT_EQ(stub.Paths(), paths) << c.name;
         EXPECT_EQ(scene.MeshCount, 0) << c.name;
     }
+}
+
+// The counts are 16-bit: beyond, the load stops with the count and the
+// limit (the low bits once read another level than the file describes).
+TEST(SceneLoad, CountsBeyond16BitsAreRefused) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+        std::string note;  // the line on stderr, after the place
+    };
+    std::string manyBlocks = "0\n";
+    for (int i = 0; i < 65536; ++i) manyBlocks += "{\n";
+    const std::vector<Case> cases = {
+        {"65536 textures", "65536\nnever.bmp\n",
+         "Too many textures: FILE gives 65536, more than the 65535 a level may have", ""},
+        {"65537 textures", "65537\nonly.bmp\n0\n",
+         "Too many textures: FILE gives 65537, more than the 65535 a level may have", ""},
+        {"largest integer of textures", "$7FFFFFFF\n",
+         "Too many textures: FILE gives 2147483647, more than the 65535 a level may have", ""},
+        {"-1 textures", "-1\n", "Range check error", "a count of -1 textures (0 to 65535)"},
+        {"65536 mesh blocks", manyBlocks,
+         "Too many meshes: FILE gives 65536, more than the 65535 a level may have", ""},
+        {"65537 mesh blocks", manyBlocks + "{\n",
+         "Too many meshes: FILE gives 65537, more than the 65535 a level may have", ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write("t.gms", c.text);
+        Level scene;
+        TextureReports stub;
+        try {
+            scene.LoadFromFile(file, stub.Handler());
+            ADD_FAILURE() << "no error";
+        } catch (const VxError& e) {
+            std::string message = c.message;
+            if (message.find("FILE") != std::string::npos) message.replace(message.find("FILE"), 4, file);
+            EXPECT_EQ(e.what(), message);
+            EXPECT_EQ(e.context().Note, c.note);
+            EXPECT_EQ(e.context().Line, 1);
+        }
+        EXPECT_TRUE(stub.calls.empty());  // refused before any texture is read
+        EXPECT_TRUE(scene.Meshes.empty());
+    }
+}
+
+TEST(SceneLoad, CountsAtThe16BitLimitLoad) {
+    TempDir dir;
+    std::string text = "65535\n";  // texture names past the end: empty
+    for (int i = 0; i < 65535; ++i) text += "{\n";
+    Level scene;
+    scene.DecodeTextures = false;
+    TextureReports stub;
+    scene.LoadFromFile(dir.Write("t.gms", text), stub.Handler());
+    EXPECT_EQ(scene.TextureCount, 65535);
+    EXPECT_EQ(scene.TextureNames.size(), 65535u);
+    EXPECT_EQ(scene.MeshCount, 65535);
+    EXPECT_EQ(scene.Meshes.size(), 65535u);
 }
 
 TEST(SceneLoad, TexturePathIsTheSceneFolderPlusTheName) {

@@ -169,7 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"BadPlayerValue", "/ENB_LGMP 1\n/set_ftr 0.5\n/set_upr x\n",
                   "Invalid numeric input.", "Friction", 0.5},
         BadConfig{"BadKeyCode", "/GO_VPRED #\n/ENB_LGMP 1\n", "Invalid numeric input.",
-                  "LightmapsEnabled", 0}),
+                  "LightmapsEnabled", 0},
+        // As the program refuses them: a size no lightmap can have.
+        BadConfig{"NegativeTexelSize", "/SET_MAGL 9729\n/SET_KSJL -8\n",
+                  "Invalid lightmap setting: SET_KSJL -8 (a texel size of more than 0 world "
+                  "units, finite; 0 for the usual 8).",
+                  "LightmapMagFilter", 9729},
+        BadConfig{"InfiniteTexelSize", "/SET_KSJL 1e39\n/set_ftr 0.5\n",
+                  "Invalid lightmap setting: SET_KSJL 1e+39 (a texel size of more than 0 world "
+                  "units, finite; 0 for the usual 8).",
+                  "Friction", 0}),
     [](const auto& c) { return std::string(c.param.Name); });
 
 TEST_F(ConfigCommand, UsageErrorsExitWithTwo) {

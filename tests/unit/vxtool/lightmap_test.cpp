@@ -1,6 +1,9 @@
 // vxtool lightmap: one triangle's lightmap, texel by texel.
 #include "VxtoolRun.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace vx {
 
 namespace test {
@@ -53,6 +56,7 @@ TEST_F(LightmapCommand, BadArguments) {
         {"lightmap", "--lights", lights, "0", "0", "0", "64", "0", "0", "32", "24"},  // 8 numbers
         {"lightmap", "--lights", lights, "0", "0", "0", "64", "0", "0", "32", "x", "0"},
         {"lightmap", "--lights", lights, "--texel-size", "big", "0", "0", "0", "1", "0", "0", "0", "1", "0"},
+        {"lightmap", "--lights", lights, "--texel-size", "nan", "0", "0", "0", "1", "0", "0", "0", "1", "0"},
     };
     for (const auto& args : usage) {
         const ToolResult r = Run(args);
@@ -65,6 +69,36 @@ TEST_F(LightmapCommand, BadArguments) {
     EXPECT_EQ(r.Status, 1);
     // The box text last, the file before it.
     EXPECT_EQ(r.Err, Path("none.txt") + ": no such file\nFile not found.\n");
+}
+
+// The sizes SET_KSJL refuses are refused here with the program's text, for
+// the corners and inside a level alike; 0 stays as given.
+TEST_F(LightmapCommand, TexelSizesTheProgramRefusesAreRefused) {
+    const std::string lights = Write("l.txt", "1\n8 8 10 200 1\n");
+    const std::string scene = Write("s.gms", "0\n0\n" + BoxBlock({0, 0, 0}, {64, 64, 64}));
+    const std::string range =
+        " (a texel size of more than 0 world units, finite; 0 for the usual 8).\n";
+    for (const char* size : {"-8", "1e39", "-inf"}) {
+        std::vector<std::string> corners{"lightmap", "--lights", lights, "--texel-size", size};
+        corners.insert(corners.end(), kExampleCorners.begin(), kExampleCorners.end());
+        const std::vector<std::string> inLevel{"lightmap", "--scene", scene, "--mesh", "0",
+                                               "--triangle", "0", "--lights", lights,
+                                               "--texel-size", size};
+        for (const auto& args : {corners, inLevel}) {
+            SCOPED_TRACE(std::string(size) + " " + args[1]);
+            const ToolResult r = Run(args);
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Out, "");
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%g", std::strtod(size, nullptr));
+            EXPECT_EQ(r.Err, "Invalid lightmap setting: --texel-size " + std::string(shown) + range);
+        }
+    }
+    std::vector<std::string> zero{"lightmap", "--lights", lights, "--texel-size", "0"};
+    zero.insert(zero.end(), kExampleCorners.begin(), kExampleCorners.end());
+    const ToolResult r = Run(zero);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Lightmap too large"), std::string::npos) << r.Err;
 }
 
 }  // namespace
