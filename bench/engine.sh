@@ -50,6 +50,32 @@ vx_bench_uncap_key() {
     esac
 }
 
+# Starts vxengine in RUN_DIR with VX_FRAME_STATS=1 and the variables given,
+# its stderr to ERR_FILE, the pointer at the screen centre, and waits (at most
+# 600 s) for its window:
+#   vx_bench_start RUN_DIR ERR_FILE [VAR=VALUE...]
+# Sets engine_pid. Fails (status 1, the program stopped) when no window showed.
+vx_bench_start() {
+    local run=$1 err=$2
+    shift 2
+    xdotool mousemove 640 360 2>/dev/null || true
+    # X11 only: where the display cannot be reached SDL would otherwise fall
+    # back to an off-screen driver and the program would draw unseen.
+    (cd "$run" && exec env SDL_VIDEODRIVER=x11 VX_FRAME_STATS=1 "$@" "$build/vxengine" 2>"$err" >/dev/null) &
+    engine_pid=$!
+    local waited=0
+    while [ $waited -lt 6000 ]; do
+        if xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then return 0; fi
+        kill -0 "$engine_pid" 2>/dev/null || break
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -KILL "$engine_pid" 2>/dev/null || true
+    wait "$engine_pid" 2>/dev/null || true
+    engine_pid=""
+    return 1
+}
+
 # One run of vxengine with VX_FRAME_STATS=1 in a copy of a level:
 #   vx_bench_run LEVEL_DIR DRAWING(0|1|2) SECONDS UNCAP(0|1) [VAR=VALUE...]
 # DRAWING: 0 one lightmap texture per triangle (ENB_ATLS 0), 1 the atlas sent
@@ -73,24 +99,7 @@ vx_bench_run() {
     # The start view the figures were measured from: straight down.
     sed -i '/^\/set_vew/d' "$run/VXcfg.txt"
     echo "/set_vew 0 0" >> "$run/VXcfg.txt"
-    xdotool mousemove 640 360 2>/dev/null || true
-    # X11 only: where the display cannot be reached SDL would otherwise fall
-    # back to an off-screen driver and the program would draw unseen.
-    (cd "$run" && exec env SDL_VIDEODRIVER=x11 VX_FRAME_STATS=1 "$@" "$build/vxengine" 2>"$err" >/dev/null) &
-    engine_pid=$!
-    local waited=0 shown=0
-    while [ $waited -lt 6000 ]; do
-        if xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then shown=1; break; fi
-        kill -0 "$engine_pid" 2>/dev/null || break
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    if [ $shown = 0 ]; then
-        kill -KILL "$engine_pid" 2>/dev/null || true
-        wait "$engine_pid" 2>/dev/null || true
-        engine_pid=""
-        return 1
-    fi
+    vx_bench_start "$run" "$err" "$@" || return 1
     if [ "$uncap" = 1 ]; then
         local key keys=""
         key=$(vx_bench_uncap_key "$run")

@@ -116,23 +116,10 @@ soak_level() {
     rm -rf "$run/ScrShts"  # a stray screenshot key writes nothing
     # At most 80 frames a second (the frame cap allows about 71).
     make_walk $(( (seconds + 600) * 80 )) >"$tmp/walk.txt"
-    xdotool mousemove 640 360 2>/dev/null || true
-    (cd "$run" && exec env SDL_VIDEODRIVER=x11 VX_WALK="$tmp/walk.txt" VX_GL_CHECK=1 VX_FRAME_STATS=1 \
-        VX_FRAME_STATS_EVERY="$period" "$build/vxengine" 2>"$err" >/dev/null) &
-    engine_pid=$!
-    local waited=0 shown=0
-    while [ $waited -lt 6000 ]; do
-        if xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then shown=1; break; fi
-        kill -0 "$engine_pid" 2>/dev/null || break
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    if [ $shown = 0 ]; then
+    if ! vx_bench_start "$run" "$err" VX_WALK="$tmp/walk.txt" VX_GL_CHECK=1 \
+        VX_FRAME_STATS_EVERY="$period"; then
         echo "$name: no window: $(tail -n 1 "$err")" | tee -a "$report"
         failed=1
-        kill -KILL "$engine_pid" 2>/dev/null || true
-        wait "$engine_pid" 2>/dev/null || true
-        engine_pid=""
         return 0
     fi
     # One sample at the end of every period, as the program ends its own.
