@@ -107,6 +107,13 @@ echo "soak: $seconds s a level, rows every $period s; load before: $(cut -d' ' -
 
 # Resident memory of process $1 in kB, or "-".
 rss_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$1/status" 2>/dev/null || echo -; }
+# Resident memory split by kind, in kB: "total anonymous file-backed shared"
+# (what the heaps and the driver allocate, against pages of the program's and
+# the libraries' files faulted in as new code paths run), or "-".
+rss_split_kb() {
+    awk '/^VmRSS:/ { t = $2 } /^RssAnon:/ { a = $2 } /^RssFile:/ { f = $2 } /^RssShmem:/ { s = $2 }
+        END { if (t == "") print "-"; else print t, a, f, s }' "/proc/$1/status" 2>/dev/null || echo -
+}
 
 soak_level() {
     local name=$1 level=$2
@@ -132,7 +139,7 @@ soak_level() {
             kill -0 "$engine_pid" 2>/dev/null || { ended=1; break; }
         done
         [ $ended = 1 ] && break
-        echo "$(rss_kb "$engine_pid")" >>"$rss"
+        echo "$(rss_split_kb "$engine_pid")" >>"$rss"
     done
     local final_rss
     final_rss=$(rss_kb "$engine_pid")
@@ -148,8 +155,8 @@ soak_level() {
         echo "### $name"
         echo
         [ $ended = 0 ] || echo "**The program ended by itself before the time was up (status $status).**"
-        echo "| minute | resident MB | frames | fps | median ms | worst ms | OpenGL errors so far |"
-        echo "|---:|---:|---:|---:|---:|---:|---:|"
+        echo "| minute | resident MB | anonymous MB | file MB | frames | fps | median ms | worst ms | OpenGL errors so far |"
+        echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
         grep '^vxengine: period ending at' "$err" | paste -d'|' - <(cat "$rss") 2>/dev/null |
             awk -F'|' -v period="$period" '
             # The number in the part of the line that matches re, or "-".
@@ -160,24 +167,32 @@ soak_level() {
                 return substr(m, RSTART, RLENGTH)
             }
             {
-                line = $1; kb = $2
+                line = $1; split($2, kb, " ")
                 frames = field(line, "[0-9]+ frames in")
                 fps = field(line, "[0-9.]+ frames per second")
                 worst = field(line, "worst frame [0-9]+")
                 median = field(line, "median frame [0-9]+")
                 gl = field(line, "OpenGL errors [0-9]+")
-                mb = (kb ~ /^[0-9]+$/) ? sprintf("%.1f", kb / 1024) : "-"
+                mb = (kb[1] ~ /^[0-9]+$/) ? sprintf("%.1f", kb[1] / 1024) : "-"
+                anon = (kb[2] ~ /^[0-9]+$/) ? sprintf("%.1f", kb[2] / 1024) : "-"
+                file = (kb[3] ~ /^[0-9]+$/) ? sprintf("%.1f", kb[3] / 1024) : "-"
                 at = (NR * period) % 60 == 0 ? NR * period / 60 : sprintf("%.2f", NR * period / 60)
-                printf "| %s | %s | %s | %s | %s | %s | %s |\n", at, mb, frames, fps, median, worst, gl
+                printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", at, mb, anon, file, frames, fps, median, worst, gl
             }'
         echo
         # Growth after the first period: the largest sample after it less the first.
-        awk -v final="$final_rss" 'NR == 1 { first = $1; max = $1 } NR > 1 && $1 > max { max = $1 }
+        # The same for the anonymous and the file-backed part, to tell memory
+        # the program or the driver allocates from library pages touched late.
+        awk -v final="$final_rss" '$1 !~ /^[0-9]+$/ { next }
+            ++n == 1 { first = $1; max = $1; a1 = $2; amax = $2; f1 = $3; fmax = $3 }
+            n > 1 { if ($1 > max) max = $1; if ($2 > amax) amax = $2; if ($3 > fmax) fmax = $3 }
             END {
-                if (NR == 0) { print "resident memory: no sample"; exit }
+                if (n == 0) { print "resident memory: no sample"; exit }
                 if (final ~ /^[0-9]+$/ && final > max) max = final
                 printf "resident memory: %.1f MB after the first period, at most %.1f MB later: growth %.2f MB (goal: within 1 MB)\n",
                     first / 1024, max / 1024, (max - first) / 1024
+                printf "of which anonymous: %.1f to at most %.1f MB (%.2f MB); file-backed: %.1f to at most %.1f MB (%.2f MB)\n",
+                    a1 / 1024, amax / 1024, (amax - a1) / 1024, f1 / 1024, fmax / 1024, (fmax - f1) / 1024
             }' "$rss"
         local errors
         errors=$(grep -c '^vxengine: OpenGL error ' "$err" || true)
