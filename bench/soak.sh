@@ -105,14 +105,12 @@ report="$tmp/report.md"
 : >"$report"
 echo "soak: $seconds s a level, rows every $period s; load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, display $DISPLAY" | tee -a "$report"
 
-# Resident memory of process $1 in kB, or "-".
-rss_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$1/status" 2>/dev/null || echo -; }
-# Resident memory split by kind, in kB: "total anonymous file-backed shared"
-# (what the heaps and the driver allocate, against pages of the program's and
-# the libraries' files faulted in as new code paths run), or "-".
-rss_split_kb() {
-    awk '/^VmRSS:/ { t = $2 } /^RssAnon:/ { a = $2 } /^RssFile:/ { f = $2 } /^RssShmem:/ { s = $2 }
-        END { if (t == "") print "-"; else print t, a, f, s }' "/proc/$1/status" 2>/dev/null || echo -
+# Resident memory of process $1 in kB, "total anonymous file-backed" (what the
+# heaps and the driver allocate, against pages of the program's and the
+# libraries' files faulted in as new code paths run), or "-".
+rss_kb() {
+    awk '/^VmRSS:/ { t = $2 } /^RssAnon:/ { a = $2 } /^RssFile:/ { f = $2 }
+        END { if (t == "") print "-"; else print t, a, f }' "/proc/$1/status" 2>/dev/null || echo -
 }
 
 soak_level() {
@@ -139,10 +137,10 @@ soak_level() {
             kill -0 "$engine_pid" 2>/dev/null || { ended=1; break; }
         done
         [ $ended = 1 ] && break
-        echo "$(rss_split_kb "$engine_pid")" >>"$rss"
+        rss_kb "$engine_pid" >>"$rss"
     done
     local final_rss
-    final_rss=$(rss_kb "$engine_pid")
+    final_rss=$(rss_kb "$engine_pid" | cut -d' ' -f1)
     kill -TERM "$engine_pid" 2>/dev/null || true
     for _ in $(seq 1 600); do kill -0 "$engine_pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$engine_pid" 2>/dev/null || true
