@@ -5,9 +5,13 @@ of box houses on it (walls, roofs: two more materials) and crates (a fourth),
 in metres, Y up, with four 256 x 256 PNG textures. The same geometry goes
 into city.obj + city.mtl and into city.gltf + city.bin.
 
-    bench/make_model.py TRIANGLES OUTDIR
+    bench/make_model.py TRIANGLES OUTDIR [--terrain]
 
-Deterministic: the same TRIANGLES give the same files."""
+With --terrain, a bare landscape instead: one height field of 2 m cells
+(hills, slopes up to about 40 degrees and small bumps; one material), as
+terrain.obj + .mtl and terrain.gltf + .bin.
+
+Deterministic: the same arguments give the same files."""
 import json
 import math
 import os
@@ -25,9 +29,38 @@ def png(path, w, h, pixel):
                 + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
 
+def terrain_height(x, z):
+    """Metres: rolling hills, a long ridge with steep flanks, and bumps of
+    a few decimetres from a fixed hash (no random state)."""
+    hills = 6.0 * math.sin(x * 0.021) * math.cos(z * 0.017) + 3.0 * math.sin((x + z) * 0.043)
+    ridge = 9.0 * math.exp(-(((x - z * 0.6) % 160.0) - 80.0) ** 2 / 300.0)
+    k = (int(x * 0.5) * 73856093 ^ int(z * 0.5) * 19349663) & 0xFFFF
+    return hills + ridge + 0.3 * (k / 65535.0 - 0.5)
+
+
+def write_terrain(total, out):
+    g = max(2, int(math.sqrt(total / 2)))
+    ground = []
+    for i in range(g):
+        for j in range(g):
+            x0, z0, x1, z1 = i * 2.0, j * 2.0, i * 2.0 + 2, j * 2.0 + 2
+            p = [(x0, terrain_height(x0, z0), z0), (x1, terrain_height(x1, z0), z0),
+                 (x1, terrain_height(x1, z1), z1), (x0, terrain_height(x0, z1), z1)]
+            t = [(x0 / 4, z0 / 4), (x1 / 4, z0 / 4), (x1 / 4, z1 / 4), (x0 / 4, z1 / 4)]
+            ground.append(([p[0], p[3], p[2]], [t[0], t[3], t[2]]))
+            ground.append(([p[0], p[2], p[1]], [t[0], t[2], t[1]]))
+    return {"ground": ground}
+
+
 def main():
     total, out = int(sys.argv[1]), sys.argv[2]
+    terrain = "--terrain" in sys.argv[3:]
     os.makedirs(out, exist_ok=True)
+    if terrain:
+        png(os.path.join(out, "ground.png"), 256, 256,
+            lambda x, y: (70 + (x * 7 + y * 13) % 40, 120 + (x ^ y) % 50, 60))
+        write_model(out, "terrain", write_terrain(total, out))
+        return
     # Ground: G x G cells, 2 triangles each, about 70 % of the total; houses
     # of 10 triangles (4 walls, a roof) and crates of 12 share the rest.
     g = max(2, int(math.sqrt(total * 0.7 / 2)))
@@ -78,12 +111,17 @@ def main():
     png(os.path.join(out, "roof.png"), 256, 256, lambda x, y: (110 + (y % 16) * 4, 50, 40))
     png(os.path.join(out, "crate.png"), 256, 256, lambda x, y: (170, 140 + (x % 32), 60) if x % 64 > 4 else (90, 70, 30))
 
-    names = ["ground", "wall", "roof", "crate"]
-    with open(os.path.join(out, "city.mtl"), "w") as f:
+    write_model(out, "city", parts)
+
+
+def write_model(out, base, parts):
+    """parts: material name to its triangles; base.obj + .mtl, base.gltf + .bin."""
+    names = list(parts)
+    with open(os.path.join(out, base + ".mtl"), "w") as f:
         for m in names:
             f.write(f"newmtl {m}\nKd 1 1 1\nmap_Kd {m}.png\n")
-    with open(os.path.join(out, "city.obj"), "w") as f:
-        f.write("mtllib city.mtl\n")
+    with open(os.path.join(out, base + ".obj"), "w") as f:
+        f.write("mtllib %s.mtl\n" % base)
         v = vt = 0
         for m in names:
             f.write(f"o {m}\nusemtl {m}\n")
@@ -115,14 +153,14 @@ def main():
         accessors.append({"bufferView": 2 * mi + 1, "componentType": 5126, "count": count, "type": "VEC2"})
         meshes.append({"name": m, "primitives": [{"attributes": {"POSITION": 2 * mi, "TEXCOORD_0": 2 * mi + 1}, "material": mi}]})
         nodes.append({"name": m, "mesh": mi})
-    with open(os.path.join(out, "city.bin"), "wb") as f:
+    with open(os.path.join(out, base + ".bin"), "wb") as f:
         f.write(buf)
     gltf = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": list(range(len(nodes)))}], "nodes": nodes,
             "meshes": meshes, "accessors": accessors, "bufferViews": views,
-            "buffers": [{"byteLength": len(buf), "uri": "city.bin"}],
+            "buffers": [{"byteLength": len(buf), "uri": base + ".bin"}],
             "materials": [{"name": m, "pbrMetallicRoughness": {"baseColorTexture": {"index": i}}} for i, m in enumerate(names)],
             "textures": [{"source": i} for i in range(len(names))], "images": [{"uri": m + ".png"} for m in names]}
-    with open(os.path.join(out, "city.gltf"), "w") as f:
+    with open(os.path.join(out, base + ".gltf"), "w") as f:
         json.dump(gltf, f)
     print(sum(len(p) for p in parts.values()), "triangles")
 
