@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "image/Bmp24.h"
 #include "config/VideoSettings.h"
@@ -32,9 +34,6 @@ namespace {
 
 // The largest lightmap side OpenGL takes on the machines the program runs on.
 constexpr int32_t kMaxLightmapSide = 16384;
-// Bake budget of an imported level: a few seconds at startup.
-constexpr std::size_t kLightmapBytes = std::size_t(384) << 20;
-constexpr double kLightmapWork = 4294967296.0;  // 2^32 texels times lights
 // The ball comes to rest within this many frames.
 constexpr int kSettleFrames = 200;
 // How far around the spot the level is looked at for it (world units).
@@ -137,7 +136,123 @@ bool BallRests(const PlayerBody& ball, const std::vector<Mesh>& meshes, const Fl
            std::abs(double(p.X) - at.X) < kSettleReach / 2 && std::abs(double(p.Y) - at.Y) < kSettleReach / 2;
 }
 
+// A size or radius in a message: "30.5176".
+std::string Short(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// One rung of the lighting ladder: its settings, and the change from the
+// rung before with what that change gives up.
+struct Rung {
+    LightingSettings Lighting;
+    std::string Change, GivenUp;
+};
+
+std::vector<Rung> LadderOf(const LightingSettings& wanted) {
+    std::vector<Rung> ladder{{wanted, "", ""}};
+    LightingSettings s = wanted;
+    if (s.Shadows && s.LightRadius > 0) {
+        s.LightRadius = 0;
+        ladder.push_back({s, "SET_LRAD 0 (point lights, sharp shadows)",
+                          "lights of radius " + Short(double(wanted.LightRadius))});
+    }
+    if (s.SamplesPerSide > 1) {
+        s.SamplesPerSide = 1;
+        const std::string n = std::to_string(wanted.SamplesPerSide);
+        ladder.push_back({s, "SET_SMPL 1 (one sample a texel)", n + " x " + n + " samples a texel"});
+    }
+    if (s.AmbientOcclusion) {
+        s.AmbientOcclusion = false;
+        ladder.push_back({s, "ENB_AOCC 0 (no ambient occlusion)", "ambient occlusion"});
+    }
+    if (s.Shadows) {
+        s.Shadows = false;
+        ladder.push_back({s, "ENB_SHDW 0 (no shadows: the plain bake)", "shadows"});
+    }
+    return ladder;
+}
+
+std::string TooMuch(LightmapFit fit) {
+    return fit == LightmapFit::TooSlow ? "take too long to bake" : "take too much memory";
+}
+
+bool SameLighting(const LightingSettings& a, const LightingSettings& b) {
+    return a.Shadows == b.Shadows && a.SamplesPerSide == b.SamplesPerSide && a.LightRadius == b.LightRadius &&
+           a.AmbientOcclusion == b.AmbientOcclusion;
+}
+
+std::string LightingLines(const LightingSettings& l) {
+    return "ENB_SHDW " + std::to_string(int(l.Shadows)) + ", SET_SMPL " + std::to_string(l.SamplesPerSide) +
+           ", SET_LRAD " + Short(double(l.LightRadius)) + ", ENB_AOCC " + std::to_string(int(l.AmbientOcclusion));
+}
+
 }  // namespace
+
+LightingChoice ChooseLighting(const LightingSettings& wanted, const LightmapTest& test) {
+    std::vector<double> sizes;
+    double size = 8;
+    for (int i = 0; i <= 60; ++i, size *= 1.25) sizes.push_back(size);
+    const std::vector<Rung> ladder = LadderOf(wanted);
+    // Each question asked once.
+    std::map<std::tuple<std::size_t, std::size_t, BakeBudget>, LightmapFit> asked;
+    auto Fit = [&](std::size_t rung, std::size_t index, BakeBudget budget) {
+        const auto key = std::make_tuple(rung, index, budget);
+        const auto at = asked.find(key);
+        if (at != asked.end()) return at->second;
+        return asked[key] = test(ladder[rung].Lighting, sizes[index], budget);
+    };
+    LightingChoice choice;
+    choice.Lighting = ladder.back().Lighting;
+    // The finest size whose lightmaps the program's memory holds: memory
+    // does not depend on the lighting.
+    std::size_t first = 0;
+    while (first < sizes.size() && Fit(0, first, BakeBudget::Program) == LightmapFit::TooLarge) ++first;
+    if (first == sizes.size()) {
+        choice.Lightmaps = false;
+        choice.TexelSize = sizes.back();
+        choice.Steps.push_back("ENB_LGMP 0 (lightmaps off, no lights): the lightmaps take more memory than the "
+                               "program gives them at any texel size");
+        return choice;
+    }
+    const std::size_t last = std::min(first + std::size_t(kCoarserSteps), sizes.size() - 1);
+    // The finest size from first to last that fits; the coarsest is asked
+    // before the ones between, so a rung that fits nowhere costs two
+    // questions.
+    auto Search = [&](std::size_t rung, BakeBudget budget) -> std::optional<std::size_t> {
+        if (Fit(rung, first, budget) == LightmapFit::Fits) return first;
+        if (Fit(rung, last, budget) != LightmapFit::Fits) return std::nullopt;
+        for (std::size_t i = first + 1; i < last; ++i)
+            if (Fit(rung, i, budget) == LightmapFit::Fits) return i;
+        return last;
+    };
+    for (std::size_t rung = 0; rung < ladder.size(); ++rung) {
+        for (const BakeBudget budget : {BakeBudget::Quick, BakeBudget::Program}) {
+            const std::optional<std::size_t> at = Search(rung, budget);
+            if (!at) continue;
+            choice.Lighting = ladder[rung].Lighting;
+            choice.TexelSize = sizes[*at];
+            choice.SlowBake = budget == BakeBudget::Program;
+            if (*at > 0) {
+                const LightmapFit finer = *at == first ? LightmapFit::TooLarge : Fit(rung, *at - 1, budget);
+                choice.Steps.push_back("SET_KSJL " + Short(sizes[*at]) + ": finer lightmaps " + TooMuch(finer));
+            }
+            if (choice.SlowBake)
+                choice.Steps.push_back("past the quick bake budget: baking takes a while at startup");
+            return choice;
+        }
+        const std::string why = TooMuch(Fit(rung, last, BakeBudget::Program)) + " even at SET_KSJL " + Short(sizes[last]);
+        if (rung + 1 < ladder.size())
+            choice.Steps.push_back(ladder[rung + 1].Change + ": with " + ladder[rung + 1].GivenUp +
+                                   " the lightmaps " + why);
+        else
+            choice.Steps.push_back("ENB_LGMP 0 (lightmaps off, no lights): the plain bake's lightmaps " + why);
+    }
+    choice.Lightmaps = false;
+    choice.TexelSize = sizes[last];
+    return choice;
+}
 
 Model ReadModelGuarded(const std::string& path, const ChildLimits& limits, const ModelReader& reader) {
     const ModelReader read = reader ? reader : ModelReader(ReadModelWithAssimp);
@@ -248,32 +363,43 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         loaded.RemoveHiddenTriangles(HiddenTriangleRemovalOf(summary.HiddenTriangleRemoval));
         LightList lightList;
         lightList.LoadFromFile(lightsFile.string());
-        // The smallest texel size (from 8 up) whose lightmaps bake in seconds,
-        // lit as the configuration the folder gets asks (shadows and the
-        // rest cost more work a texel); for a level too large for that, the
-        // smallest the program takes.
+        // The lighting the configuration asks, or as much of it as the
+        // program's limits take (ChooseLighting), and the finest texel size
+        // for it.
         VideoSettings video;
         LoadVideoSettings((data / "VXcfg.txt").string(), video);
-        auto SmallestTexel = [&](std::size_t bytes, double work) -> std::optional<double> {
-            double t = 8;
-            for (int i = 0; i <= 60; ++i, t *= 1.25) {
-                try {
-                    CheckLightmapLimits(loaded, lightList, float(t), kMaxLightmapSide, bytes, work,
-                                        video.Lighting);
-                    return t;
-                } catch (const VxError&) {
-                }
+        CheckLightingSettings(video.Lighting);  // what the program would refuse in the copied file
+        Say("choosing the lightmaps' lighting and texel size");
+        const LightmapTest test = [&](const LightingSettings& lighting, double texel, BakeBudget which) {
+            const LightmapBudget& budget = which == BakeBudget::Quick ? options.QuickBake : options.Program;
+            try {
+                CheckLightmapLimits(loaded, lightList, float(texel), kMaxLightmapSide, budget.Bytes, budget.Work,
+                                    lighting);
+                return LightmapFit::Fits;
+            } catch (const VxError& e) {
+                return std::string(e.what()).rfind("Lightmaps too slow to bake", 0) == 0 ? LightmapFit::TooSlow
+                                                                                         : LightmapFit::TooLarge;
             }
-            return std::nullopt;
         };
-        std::optional<double> fits = SmallestTexel(kLightmapBytes, kLightmapWork);
-        if (!fits) {
-            fits = SmallestTexel(kMaxLevelLightmapBytes, kMaxLightmapWork);
-            if (!fits) throw Fail("the level's lightmaps pass the program's limits at any texel size (too many triangles or lights)");
-            summary.Warnings.push_back("the lightmaps are large for this level: baking them at startup takes a while");
+        summary.Lighting = ChooseLighting(video.Lighting, test);
+        const LightingChoice& lit = summary.Lighting;
+        for (const std::string& step : lit.Steps) Say("lighting: " + step);
+        summary.TexelSize = double(float(lit.TexelSize));
+        const bool steppedDown = !lit.Lightmaps || !SameLighting(lit.Lighting, video.Lighting);
+        if (!lit.Lightmaps) {
+            // The program plans and bakes the lightmaps with ENB_LGMP 0 too:
+            // without lights that bake is the ambient fill.
+            WriteFileBytes(lightsFile.string(), "0\n");
+            summary.Lights = 0;
+            summary.Warnings.push_back("the lightmaps are off (ENB_LGMP 0) and the level has no lights: not even "
+                                       "the plain bake fits the program's limits");
+        } else if (steppedDown) {
+            summary.Warnings.push_back("the lighting was stepped down to fit the program's limits: " +
+                                       LightingLines(lit.Lighting) + " at SET_KSJL " + Short(summary.TexelSize) +
+                                       " (see LightingSteps)");
         }
-        const double texel = *fits;
-        summary.TexelSize = double(float(texel));
+        if (lit.SlowBake)
+            summary.Warnings.push_back("the lightmaps are large for this level: baking them at startup takes a while");
 
         // The start: the first floor, best first, where the ball comes to rest.
         Say("finding a start spot");
@@ -300,9 +426,31 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         config = SetConfigLine(config, "set_vew", "0 0", "set_cen");
         config = SetConfigLine(config, "set_stp", "0", "set_vew");
         config = SetConfigLine(config, "SET_KSJL", Num(summary.TexelSize), "");
+        if (!lit.Lightmaps) config = SetConfigLine(config, "ENB_LGMP", "0", "SET_KSJL");
+        if (steppedDown) {
+            config = SetConfigLine(config, "ENB_SHDW", std::to_string(int(lit.Lighting.Shadows)), "SET_KSJL");
+            config = SetConfigLine(config, "SET_SMPL", std::to_string(lit.Lighting.SamplesPerSide), "ENB_SHDW");
+            config = SetConfigLine(config, "SET_LRAD", Num(double(lit.Lighting.LightRadius)), "SET_SMPL");
+            config = SetConfigLine(config, "ENB_AOCC", std::to_string(int(lit.Lighting.AmbientOcclusion)), "SET_LRAD");
+        }
         config = SetConfigLine(config, "ENB_MTEX", "1", "ENB_ATLS");
         config = SetConfigLine(config, "SET_HTRM", std::to_string(summary.HiddenTriangleRemoval), "ENB_MTEX");
         WriteFileBytes((out / "VXcfg.txt").string(), config);
+
+        // The folder's lightmaps as the program checks them at startup:
+        // its configuration and lights as written, its own limits.
+        {
+            VideoSettings written;
+            LoadVideoSettings((out / "VXcfg.txt").string(), written);
+            LightList writtenLights;
+            writtenLights.LoadFromFile(lightsFile.string());
+            try {
+                CheckLightmapLimits(loaded, writtenLights, written.LightmapTexelSize, kMaxLightmapSide,
+                                    kMaxLevelLightmapBytes, kMaxLightmapWork, written.Lighting);
+            } catch (const VxError& e) {
+                throw Fail(std::string("the program would refuse the level's lightmaps: ") + e.what());
+            }
+        }
 
         stage.Commit();
         rusage usage{};

@@ -77,6 +77,18 @@ int RunImport(const Args& args) {
     out["Start"] = Vec3(s.Start);
     out["StartRests"] = s.StartRests;
     out["TexelSize"] = s.TexelSize;
+    // The lighting written to VXcfg.txt (ENB_LGMP, ENB_SHDW, SET_SMPL,
+    // SET_LRAD, ENB_AOCC), whether it bakes past the quick budget, and each
+    // change from what the bundled configuration asks, with its reason.
+    Json lighting;
+    lighting["Lightmaps"] = s.Lighting.Lightmaps;
+    lighting["Shadows"] = s.Lighting.Lighting.Shadows;
+    lighting["Samples"] = s.Lighting.Lighting.SamplesPerSide;
+    lighting["LightRadius"] = double(s.Lighting.Lighting.LightRadius);
+    lighting["Occlusion"] = s.Lighting.Lighting.AmbientOcclusion;
+    lighting["SlowBake"] = s.Lighting.SlowBake;
+    out["Lighting"] = lighting;
+    out["LightingSteps"] = s.Lighting.Steps;
     out["HiddenTriangleRemoval"] = s.HiddenTriangleRemoval;
     out["OpenMeshes"] = s.OpenMeshes;
     out["DroppedNonFinite"] = s.NonFiniteTriangles;
