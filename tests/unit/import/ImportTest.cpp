@@ -14,7 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "config/VideoSettings.h"
 #include "image/Bmp24.h"
+#include "lighting/LightmapLimits.h"
 #include "lighting/Lights.h"
 #include "player/FrameStep.h"
 #include "scene/Level.h"
@@ -454,6 +456,91 @@ TEST_F(Import, ClosedModelsKeepTheDefaultRemovalAndModelLightsAreUsed) {
     const std::string config = test::ReadFileBytes(dir.Path("out/VXcfg.txt"));
     EXPECT_NE(config.find("\n/ENB_MTEX 1\n"), std::string::npos);
     EXPECT_NE(config.find("\n/SET_HTRM 1\n"), std::string::npos);
+}
+
+// A bumpy 24 m square of ground (Y up), 2 m cells: 288 triangles.
+std::string TerrainObj() {
+    std::ostringstream obj;
+    const int n = 12;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            obj << "v " << 2 * i << ' ' << 0.5 * std::sin(1.4 * i) * std::cos(j) << ' ' << 2 * j << '\n';
+    auto V = [&](int i, int j) { return i * (n + 1) + j + 1; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            obj << "f " << V(i, j) << ' ' << V(i, j + 1) << ' ' << V(i + 1, j + 1) << '\n';
+            obj << "f " << V(i, j) << ' ' << V(i + 1, j + 1) << ' ' << V(i + 1, j) << '\n';
+        }
+    return obj.str();
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(Import, ALevelPastTheBudgetsIsLitWithLessAndItsFolderSaysSo) {
+    dir.Write("t.obj", TerrainObj());
+    {  // Small enough for the bundled lighting: nothing given up, nothing written over.
+        const ImportSummary s = Run(Options("t.obj"));
+        EXPECT_TRUE(s.Lighting.Lightmaps);
+        EXPECT_TRUE(s.Lighting.Lighting.Shadows && s.Lighting.Lighting.AmbientOcclusion);
+        EXPECT_EQ(s.Lighting.Lighting.SamplesPerSide, 2);
+        EXPECT_EQ(s.Lighting.Lighting.LightRadius, 8);
+        EXPECT_TRUE(s.Lighting.Steps.empty());
+        EXPECT_TRUE(s.Warnings.empty());
+        const std::string config = test::ReadFileBytes(dir.Path("out/VXcfg.txt"));
+        for (const char* line : {"\n/ENB_SHDW 1\n", "\n/SET_SMPL 2\n", "\n/SET_LRAD 8\n", "\n/ENB_AOCC 1\n",
+                                 "\n/ENB_LGMP 1\n"})
+            EXPECT_NE(config.find(line), std::string::npos) << line;
+        fs::remove_all(dir.Path("out"));
+    }
+    // Budgets that hold the plain bake (a few hundred thousand units here)
+    // but not the cheapest shadows (65 times that): every step is taken.
+    ImportOptions o = Options("t.obj");
+    o.QuickBake.Work = 0;
+    o.Program.Work = 1e6;
+    const ImportSummary s = Run(o);
+    ASSERT_TRUE(s.Lighting.Lightmaps);
+    EXPECT_TRUE(s.Lighting.Lighting.IsPlain());
+    EXPECT_TRUE(s.Lighting.SlowBake);
+    ASSERT_EQ(s.Lighting.Steps.size(), 5u);
+    for (const char* step : {"SET_LRAD 0 ", "SET_SMPL 1 ", "ENB_AOCC 0 ", "ENB_SHDW 0 "})
+        EXPECT_TRUE(Contains(s.Lighting.Steps, step)) << step;
+    EXPECT_TRUE(Contains(s.Warnings, "the lighting was stepped down"));
+    // The folder asks the program for exactly that, and its lightmaps fit
+    // the budget they were chosen for.
+    VideoSettings video;
+    LoadVideoSettings(dir.Path("out/VXcfg.txt"), video);
+    EXPECT_TRUE(video.LightmapsEnabled);
+    EXPECT_FALSE(video.Lighting.Shadows || video.Lighting.AmbientOcclusion);
+    EXPECT_EQ(video.Lighting.SamplesPerSide, 1);
+    EXPECT_EQ(video.Lighting.LightRadius, 0);
+    EXPECT_EQ(double(video.LightmapTexelSize), s.TexelSize);
+    LightList lights;
+    lights.LoadFromFile(dir.Path("out/ligths.txt"));
+    EXPECT_GT(lights.Count, 0u);
+    EXPECT_NO_THROW(CheckLightmapLimits(Load(), lights, video.LightmapTexelSize, 16384, o.Program.Bytes,
+                                        o.Program.Work, video.Lighting));
+    // And what nothing holds: lightmaps off and no lights, which the
+    // program's limits take.
+    fs::remove_all(dir.Path("out"));
+    o.Program.Work = 0.5;
+    const ImportSummary off = Run(o);
+    EXPECT_FALSE(off.Lighting.Lightmaps);
+    EXPECT_EQ(off.Lights, 0u);
+    EXPECT_TRUE(Contains(off.Lighting.Steps, "ENB_LGMP 0 "));
+    EXPECT_TRUE(Contains(off.Warnings, "the lightmaps are off"));
+    EXPECT_EQ(test::ReadFileBytes(dir.Path("out/ligths.txt")), "0\n");
+    VideoSettings offVideo;
+    LoadVideoSettings(dir.Path("out/VXcfg.txt"), offVideo);
+    EXPECT_FALSE(offVideo.LightmapsEnabled);
+    EXPECT_TRUE(offVideo.Lighting.IsPlain());
+    LightList none;
+    none.LoadFromFile(dir.Path("out/ligths.txt"));
+    EXPECT_NO_THROW(CheckLightmapLimits(Load(), none, offVideo.LightmapTexelSize, 16384, kMaxLevelLightmapBytes,
+                                        kMaxLightmapWork, offVideo.Lighting));
 }
 
 }  // namespace
