@@ -1,8 +1,12 @@
 """A user's own model walked: the asset builder's sample room (three
 materials with PNG textures, exported as OBJ + MTL and as glTF) goes through
 `vxtool import`, the program starts in the folder and shows each mesh with its
-own texture, and the ball rests on the floor at the start and walks."""
+own texture, and the ball rests on the floor at the start and walks. A
+generated terrain too large for the bundled lighting's finest texels, and the
+same terrain under thousands of lights, which the import lights with less:
+the program bakes what the folder asks, walks it and ends cleanly."""
 import json
+import math
 import os
 import subprocess
 import tempfile
@@ -135,6 +139,115 @@ class ImportTest(unittest.TestCase):
         # Without ENB_MTEX the first mesh's texture covers everything: no walls, no crate.
         old = texture_shares(self.look_ahead(folder, lambda t: t.replace("/ENB_MTEX 1", "/ENB_MTEX 0")))
         self.assertLess(old["wall"] + old["crate"], 0.005, old)
+
+
+def terrain_obj(path, cells=36):
+    """A height field of 2 m cells (2 x cells x cells triangles, Y up):
+    rolling hills, a ridge with slopes of about 30 degrees, bumps."""
+    def height(x, z):
+        ridge = 6.0 * math.exp(-((x - 0.7 * z - 20.0) ** 2) / 120.0)
+        return 3.0 * math.sin(x * 0.08) * math.cos(z * 0.06) + ridge + 0.2 * math.sin(x * 1.7 + z * 2.3)
+    lines = []
+    for i in range(cells + 1):
+        for j in range(cells + 1):
+            lines.append("v %g %.4f %g" % (2 * i, height(2 * i, 2 * j), 2 * j))
+    v = lambda i, j: i * (cells + 1) + j + 1
+    for i in range(cells):
+        for j in range(cells):
+            lines.append("f %d %d %d" % (v(i, j), v(i, j + 1), v(i + 1, j + 1)))
+            lines.append("f %d %d %d" % (v(i, j), v(i + 1, j + 1), v(i + 1, j)))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def lit_share(bmp):
+    """The share of the picture below the overlay's lines (every 7th
+    pixel) that is not near black: the ground, lit, under the black sky."""
+    width, height, rows = bmp
+    lit, n = 0, 0
+    for y in range(200, height, 7):
+        row = rows[y]
+        for x in range(0, width, 7):
+            n += 1
+            lit += sum(row[3 * x:3 * x + 3]) > 90
+    return lit / n
+
+
+class TerrainImportTest(unittest.TestCase):
+    """A terrain imported with the lighting the import chooses: the program
+    starts in the folder, walks over the slopes for a few seconds, saves a
+    lit picture and ends with status 0."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.model = os.path.join(cls.tmp.name, "terrain.obj")
+        terrain_obj(cls.model)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def import_terrain(self, name, *options):
+        out = os.path.join(self.tmp.name, name)
+        r = subprocess.run([vx.TOOL, "import", self.model, out, "--data", os.path.join(vx.SOURCE, "data")]
+                           + list(options),
+                           capture_output=True, text=True, timeout=300)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        summary = json.loads(r.stdout)
+        self.assertEqual(summary["Triangles"], 2 * 36 * 36)
+        self.assertTrue(summary["StartRests"])
+        # The folder asks the program for the lighting the summary names.
+        lighting = summary["Lighting"]
+        with open(os.path.join(out, "VXcfg.txt")) as f:
+            config = f.read().splitlines()
+        expect = ["/ENB_LGMP %d" % lighting["Lightmaps"], "/ENB_SHDW %d" % lighting["Shadows"],
+                  "/SET_SMPL %d" % lighting["Samples"], "/SET_LRAD %g" % lighting["LightRadius"],
+                  "/ENB_AOCC %d" % lighting["Occlusion"]]
+        for line in expect:
+            self.assertIn(line, config)
+        return out, summary, r.stderr
+
+    def walk(self, folder):
+        """A few seconds over the terrain: look up to the horizon, walk
+        forward, then sideways; a screenshot on the way. The picture."""
+        script = os.path.join(folder, "walk.txt")
+        with open(script, "w") as f:
+            f.write("1 mouse 0 -250\n2 down W\n25 char P\n30 up W\n30 down D\n45 up D\n")
+        err = vx.run_walk(folder, script, {"SDL_VIDEODRIVER": "x11"}, timeout=300)
+        shots = os.listdir(os.path.join(folder, "ScrShts"))
+        self.assertEqual(len(shots), 1, err)
+        self.assertGreater(lit_share(vx.read_bmp(os.path.join(folder, "ScrShts", shots[0]))), 0.5, err)
+        return err
+
+    def test_the_bundled_lighting_at_coarser_texels(self):
+        folder, summary, _ = self.import_terrain("bundled")
+        self.assertEqual(summary["Lighting"], {"Lightmaps": True, "Shadows": True, "Samples": 2,
+                                               "LightRadius": 8, "Occlusion": True, "SlowBake": False})
+        # Finer texels than the chosen ones would bake too long.
+        self.assertGreater(summary["TexelSize"], 8)
+        self.assertEqual(summary["LightingSteps"],
+                         ["SET_KSJL %g: finer lightmaps take too long to bake" % summary["TexelSize"]])
+        self.assertEqual(summary["Warnings"], [])
+        self.walk(folder)
+
+    def test_thousands_of_lights_step_down_to_the_plain_bake(self):
+        # 10,000 lights over the terrain, each reaching all of it: shadows
+        # from every one of them at every texel is past the program's limits.
+        lights = os.path.join(self.tmp.name, "lights.txt")
+        with open(lights, "w") as f:
+            f.write("10000\n")
+            for k in range(10000):
+                f.write("%d %d 400 2 0.0005\n" % (k % 100 * 12, -(k // 100) * 12))
+        folder, summary, err = self.import_terrain("lights", "--lights", lights)
+        self.assertEqual(summary["Lights"], 10000)
+        self.assertEqual(summary["Lighting"], {"Lightmaps": True, "Shadows": False, "Samples": 1,
+                                               "LightRadius": 0, "Occlusion": False, "SlowBake": False})
+        steps = summary["LightingSteps"]
+        self.assertEqual([s.split(" (")[0] for s in steps[:4]],
+                         ["SET_LRAD 0", "SET_SMPL 1", "ENB_AOCC 0", "ENB_SHDW 0"])
+        self.assertIn("warning: the lighting was stepped down", err)
+        self.walk(folder)
 
 
 if __name__ == "__main__":
