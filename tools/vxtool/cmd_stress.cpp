@@ -22,8 +22,19 @@ namespace tool {
 namespace {
 
 // The bundled level's folder of this source tree (tools/vxtool/../../data).
+// A build that names its sources relative to the build folder (as ccache's
+// base_dir makes it) gives a relative path: taken from vxtool's own folder,
+// the build folder, where it names the source tree's data folder.
 std::string BundledData() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data").string();
+    const std::filesystem::path data =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+    if (data.is_relative()) {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec && std::filesystem::is_regular_file(self.parent_path() / data / "VXcfg.txt", ec))
+            return (self.parent_path() / data).string();
+    }
+    return data.string();
 }
 
 // Opens a data file as the program opens its files (OpenForReading: a
