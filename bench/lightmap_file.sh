@@ -12,8 +12,11 @@
 # read from the line vxengine prints at exit with VX_FRAME_STATS=1; the
 # median of VX_STARTUP_RUNS rounds (1 by default), each round all three.
 #
-# Usage: bench/lightmap_file.sh [BUILD_DIR] [TRIANGLES...]
+# Usage: [VX_LIT=1] bench/lightmap_file.sh [BUILD_DIR] [TRIANGLES...]
 #   TRIANGLES: stress level sizes (default 34000 1000000).
+#   VX_LIT=1: the stress levels lit as the bundled level is (ENB_SHDW 1,
+#   SET_SMPL 2, SET_LRAD 8, ENB_AOCC 1), a bake as long as an imported
+#   model's.
 #   Needs xdotool, and Xvfb when there is no display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +33,13 @@ trap vx_bench_cleanup EXIT
 levels=("bundled:$root/data")
 for n in "${sizes[@]}"; do
     if "$build/vxtool" stress --no-bake --triangles "$n" --data "$root/data" "$tmp/stress$n" >"$tmp/stress.log" 2>&1; then
-        levels+=("stress $n:$tmp/stress$n")
+        if [ "${VX_LIT:-0}" = 1 ]; then
+            sed -i '/^\/ENB_SHDW/d; /^\/SET_SMPL/d; /^\/SET_LRAD/d; /^\/ENB_AOCC/d' "$tmp/stress$n/VXcfg.txt"
+            printf '/ENB_SHDW 1\n/SET_SMPL 2\n/SET_LRAD 8\n/ENB_AOCC 1\n' >> "$tmp/stress$n/VXcfg.txt"
+            levels+=("stress $n lit:$tmp/stress$n")
+        else
+            levels+=("stress $n:$tmp/stress$n")
+        fi
     else
         echo "note: no stress level of $n triangles: $(head -n 1 "$tmp/stress.log")" >&2
     fi
