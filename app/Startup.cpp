@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 #include "platform/base/error.h"
 #include "platform/base/files.h"
+#include "world/LightmapCache.h"
 
 namespace vx {
 
@@ -116,7 +117,7 @@ void App::BakeAndUploadLightmaps(const ProgressFn& progress) {
     level.PlanAtlas(world_.Scene, video.LightmapTexelSize);  // with the atlas: straight into pages
     const long long total = world_.Scene.TriangleTotal();
     long long baked = 0;
-    BakeLightmaps(
+    BakeOrReadLightmaps(  // with ENB_LMCF from the level's lightmap file when it fits
         world_,
         [&](std::size_t mesh, std::size_t triangle, const LightmapImage& image) {
             level.AddLightmap(gl_, mesh, triangle, image, video.LightmapMagFilter,

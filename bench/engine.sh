@@ -33,7 +33,8 @@ vx_bench_levels() {
     local n dir
     for n in "$@"; do
         dir="$tmp/stress$n"
-        if "$build/vxtool" stress --triangles "$n" --data "$root/data" "$dir" >"$tmp/stress.log" 2>&1; then
+        # No lightmap file: the timed runs bake (vx_bench_run turns ENB_LMCF off).
+        if "$build/vxtool" stress --no-bake --triangles "$n" --data "$root/data" "$dir" >"$tmp/stress.log" 2>&1; then
             levels+=("stress $n:$dir")
         else
             echo "note: no stress level of $n triangles (vxtool stress: $(head -n 1 "$tmp/stress.log"))" >&2
@@ -96,6 +97,11 @@ vx_bench_run() {
     echo "/ENB_ATLS $(( atlas > 0 ? 1 : 0 ))" >> "$run/VXcfg.txt"
     echo "/ENB_VBOS $(( atlas > 1 ? 1 : 0 ))" >> "$run/VXcfg.txt"
     echo "/ENB_CULL 0" >> "$run/VXcfg.txt"
+    # Every start bakes its lightmaps, as before the lightmap file
+    # (bench/lightmap_file.sh measures starts with it).
+    sed -i '/^\/ENB_LMCF/d' "$run/VXcfg.txt"
+    rm -f "$run/lightmaps.vxl"
+    echo "/ENB_LMCF 0" >> "$run/VXcfg.txt"
     # The start view the figures were measured from: straight down.
     sed -i '/^\/set_vew/d' "$run/VXcfg.txt"
     echo "/set_vew 0 0" >> "$run/VXcfg.txt"

@@ -16,7 +16,7 @@ namespace {
 enum : std::size_t {
     kSetMagL, kSetMinL, kSetKsjL, kEnbLgmp, kEnbTxmp, kSetMagF, kSetMinF, kSetDevM, kEnbAtls,
     kEnbMtex, kSetHtrm, kEnbShdw, kSetSmpl, kSetLrad, kEnbAocc, kEnbVbos, kEnbCull,
-    kEnbPngs
+    kEnbPngs, kEnbLmcf
 };
 
 // 0 and 2 are removal modes of their own; anything else is the usual one, 1.
@@ -70,6 +70,7 @@ void LoadVideoSettings(const std::string& fileName, VideoSettings& settings) {
             case kEnbVbos: settings.VertexArrays = ReadFlag(reader); break;
             case kEnbCull: settings.Culling = ReadCullingMode(reader); break;
             case kEnbPngs: settings.PngScreenshots = ReadFlag(reader); break;
+            case kEnbLmcf: settings.LightmapFile = ReadFlag(reader); break;
         }
     });
     if (settings.LightmapTexelSize == 0 || std::isnan(settings.LightmapTexelSize))

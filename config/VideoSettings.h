@@ -47,14 +47,18 @@ struct VideoSettings {
     // ENB_PNGS: screenshots saved as PNG files ("ScrShts\scrshtN.png")
     // instead of BMP files.
     bool PngScreenshots = false;
+    // ENB_LMCF: the baked lightmaps kept in the level folder's lightmap file
+    // ("lightmaps.vxl", world/LightmapCache.h) and read from it at the next
+    // start while everything the bake reads is unchanged; the same picture.
+    bool LightmapFile = false;
 };
 
 // Keywords in the order they are compared.
-inline constexpr std::array<std::string_view, 18> VideoKeywords = {
+inline constexpr std::array<std::string_view, 19> VideoKeywords = {
     "SET_MAGL", "SET_MINL", "SET_KSJL", "ENB_LGMP", "ENB_TXMP", "SET_MAGF",
     "SET_MINF", "SET_DEVM", "ENB_ATLS", "ENB_MTEX", "SET_HTRM", "ENB_SHDW",
     "SET_SMPL", "SET_LRAD", "ENB_AOCC", "ENB_VBOS", "ENB_CULL",
-    "ENB_PNGS",
+    "ENB_PNGS", "ENB_LMCF",
 };
 
 // Sets the settings whose keywords are found; others keep their value. The

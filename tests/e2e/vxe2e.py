@@ -16,6 +16,7 @@ XCLOSE = os.environ.get("VX_XCLOSE", "")
 SOURCE = os.environ.get("VX_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 DATA = os.path.join(SOURCE, "data")
 CAPTION = "VX eNgine by Quillmar"
+LIGHTMAP_FILE = "lightmaps.vxl"
 
 
 def copy_level(tmp):
@@ -35,10 +36,13 @@ def edit_config(level, edit):
 
 
 def list_files(root):
+    """The files under root, but for the lightmap file the program keeps in
+    the level folder with ENB_LMCF (on in the bundled VXcfg.txt)."""
     out = set()
     for d, _, files in os.walk(root):
         for f in files:
             out.add(os.path.relpath(os.path.join(d, f), root))
+    out.discard(LIGHTMAP_FILE)
     return out
 
 

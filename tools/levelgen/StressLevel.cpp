@@ -215,8 +215,14 @@ void WriteLevelFolder(const Level& L, const std::string& OutDir, const std::stri
     const std::string Start = Num(L.Start.X, D) + " " + Num(L.Start.Y, D) + " " + Num(L.Start.Z, D);
     std::istringstream Lines(Config);
     std::ostringstream Edited;
-    bool Found = false;
+    bool Found = false, LightmapFile = false;
     for (std::string Line; std::getline(Lines, Line);) {
+        // The lightmap file on: the level keeps its baked lightmaps beside it.
+        const std::size_t Cache = Line.find("/ENB_LMCF");
+        if (Cache != std::string::npos) {
+            Line = Line.substr(0, Cache) + "/ENB_LMCF 1";
+            LightmapFile = true;
+        }
         const std::size_t At = Line.find("/set_cen");
         if (At != std::string::npos) {
             Line = Line.substr(0, At) + "/set_cen " + Start;
@@ -236,6 +242,8 @@ void WriteLevelFolder(const Level& L, const std::string& OutDir, const std::stri
         Edited << Line << '\n';
     }
     if (!Found) Edited << "/set_cen " << Start << '\n';
+    if (!LightmapFile)
+        Edited << "The baked lightmaps kept in lightmaps.vxl for the next start:\n/ENB_LMCF 1\n";
 
     {
         const fs::path Path = Out / "gms files" / "VXktm1.gms";

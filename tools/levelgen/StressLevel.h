@@ -54,7 +54,8 @@ void WriteLights(std::ostream& Out, const Level& L);
 // Writes the level folder the program starts in: "gms files/VXktm1.gms" and
 // its texture, "meshes/boll.gms", "ligths.txt", "VXcfg.txt", "font.bmp" and
 // "ScrShts/". The ball, font, texture and settings are copied from the
-// bundled data folder DataDir; the settings get the level's start spot.
+// bundled data folder DataDir; the settings get the level's start spot and
+// ENB_LMCF on (the lightmap file: "vxtool stress" bakes it after this).
 // Throws std::runtime_error naming a file that cannot be read or written.
 void WriteLevelFolder(const Level& L, const std::string& OutDir, const std::string& DataDir);
 

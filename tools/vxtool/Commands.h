@@ -47,6 +47,7 @@ int RunLightmap(const Args& args);
 int RunReplay(const Args& args);
 int RunStress(const Args& args);
 int RunImport(const Args& args);
+int RunBake(const Args& args);
 
 }  // namespace tool
 

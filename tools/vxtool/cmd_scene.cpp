@@ -1,5 +1,6 @@
-// vxtool scene FILE [--lights FILE] [--config FILE] [--lightmaps DIR]: the
-// level as startup loads it, without uploading anything.
+// vxtool scene FILE [--lights FILE] [--config FILE] [--lightmaps DIR]
+// [--lightmap-file FILE]: the level as startup loads it, without uploading
+// anything; with --lights also whether its lightmap file fits.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "lighting/MeshLightmaps.h"
 #include "lighting/RayScene.h"
 #include "scene/Level.h"
+#include "world/LightmapCache.h"
 #include "world/World.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
@@ -26,9 +28,11 @@ namespace vx {
 namespace tool {
 
 int RunScene(const Args& args) {
-    const ParsedArgs p = ParseArgs(args, {"--lights", "--config", "--lightmaps"});
+    const ParsedArgs p = ParseArgs(args, {"--lights", "--config", "--lightmaps", "--lightmap-file"});
     if (p.Positional.size() != 1) throw UsageError("needs exactly one FILE");
     if (p.Has("--lightmaps") && !p.Has("--lights")) throw UsageError("--lightmaps needs --lights");
+    if (p.Has("--lightmap-file") && !p.Has("--lights"))
+        throw UsageError("--lightmap-file needs --lights");
     const std::string& file = p.Positional[0];
 
     const VideoSettings video = ReadVideoSettingsArg(p);
@@ -64,6 +68,22 @@ int RunScene(const Args& args) {
         lights.LoadFromFile(p.Value("--lights"));
         // The program's bake limits, checked before anything is baked: a
         // level the program refuses is refused here too.
+        // The level's lightmap file (beside the light list unless named):
+        // whether a start with ENB_LMCF would read it (the fast paths).
+        std::string lightmapFile = p.Has("--lightmap-file") ? p.Value("--lightmap-file") : "";
+        if (lightmapFile.empty()) {
+            const std::string lightsPath = vx::MapPath(p.Value("--lights"));
+            const std::size_t slash = lightsPath.find_last_of('/');
+            lightmapFile = (slash == std::string::npos ? std::string() : lightsPath.substr(0, slash + 1)) +
+                           kLightmapFileName;
+        }
+        LightmapBakeInputs bakeInputs;
+        bakeInputs.TexelSize = video.LightmapTexelSize;
+        bakeInputs.Lighting = video.Lighting;
+        bakeInputs.RemovalMode = static_cast<int32_t>(removalMode);
+        const LightmapFileState fileState =
+            ReadLightmapFile(vx::MapPath(lightmapFile), LightmapKey(scene.Meshes, lights, bakeInputs),
+                             TriangleCountsOf(scene), {});
         const LightingSettings& lighting = video.Lighting;
         std::unique_ptr<RayScene> rays;
         CheckLightmapLimits(scene, lights, video.LightmapTexelSize, kToolMaxLightmapSide,
@@ -102,6 +122,8 @@ int RunScene(const Args& args) {
         }
         out["TexelCount"] = texels;
         out["BakeSeconds"] = std::chrono::duration<double>(baking).count();
+        out["LightmapFile"] = LightmapFileStateName(fileState);
+        out["LightmapFilePath"] = vx::MapPath(lightmapFile);
     }
     PrintJson(out);
     return 0;

@@ -1,6 +1,7 @@
-// vxtool stress --triangles N [--seed S] [--data DIR] OUTDIR: writes a stress
-// level of about N triangles into OUTDIR (see tools/levelgen/StressLevel.h),
-// ready for the program to start in.
+// vxtool stress --triangles N [--seed S] [--data DIR] [--no-bake] OUTDIR:
+// writes a stress level of about N triangles into OUTDIR (see
+// tools/levelgen/StressLevel.h), ready for the program to start in, and
+// bakes its lightmap file (world/LightmapCache.h) unless --no-bake.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "tools/levelgen/StressLevel.h"
 #include "tools/vxtool/Commands.h"
 #include "tools/vxtool/Json.h"
+#include "app/StartupProgress.h"
+#include "world/LightmapCache.h"
 
 namespace vx {
 
@@ -19,8 +22,19 @@ namespace tool {
 namespace {
 
 // The bundled level's folder of this source tree (tools/vxtool/../../data).
+// A build that names its sources relative to the build folder (as ccache's
+// base_dir makes it) gives a relative path: taken from vxtool's own folder,
+// the build folder, where it names the source tree's data folder.
 std::string BundledData() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data").string();
+    const std::filesystem::path data =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+    if (data.is_relative()) {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec && std::filesystem::is_regular_file(self.parent_path() / data / "VXcfg.txt", ec))
+            return (self.parent_path() / data).string();
+    }
+    return data.string();
 }
 
 // Opens a data file as the program opens its files (OpenForReading: a
@@ -41,7 +55,7 @@ void CheckDataFile(const std::string& path) {
 }  // namespace
 
 int RunStress(const Args& args) {
-    const ParsedArgs p = ParseArgs(args, {"--triangles", "--seed", "--data"});
+    const ParsedArgs p = ParseArgs(args, {"--triangles", "--seed", "--data"}, {"--no-bake"});
     if (p.Positional.size() != 1) throw UsageError("needs exactly one OUTDIR");
     if (!p.Has("--triangles")) throw UsageError("--triangles N is required");
     const long long triangles = ParseIntArg(p.Value("--triangles"), "N", 1, 50000000);
@@ -72,6 +86,22 @@ int RunStress(const Args& args) {
     out["Cell"] = level.Cell;
     out["Lights"] = level.Lights.size();
     out["Start"] = Json::array({level.Start.X, level.Start.Y, level.Start.Z});
+    if (!p.Flags.count("--no-bake")) {
+        // A level the program would refuse to bake (its limits) is still
+        // written; it has no lightmap file then.
+        StartupProgress progressLine;  // on stderr
+        try {
+            const LightmapFileReport report = BakeLightmapFile(
+                p.Positional[0], [&](const char* stage, long long done, long long total) {
+                    progressLine(stage, done, total);
+                });
+            out["LightmapFile"] = report.Path;
+            out["BakeSeconds"] = report.BakeSeconds;
+        } catch (const vx::VxError& e) {
+            std::fprintf(stderr, "vxtool stress: note: no lightmap file: %s\n", e.what());
+            out["LightmapFile"] = nullptr;
+        }
+    }
     PrintJson(out);
     return 0;
 }

@@ -26,10 +26,12 @@ const Command kCommands[] = {
     {"mesh", "vxtool mesh FILE [--recenter]",
      "read one mesh block file; prints every field (--recenter: as the player body)",
      vx::tool::RunMesh},
-    {"scene", "vxtool scene FILE [--lights FILE] [--config FILE] [--lightmaps DIR]",
+    {"scene", "vxtool scene FILE [--lights FILE] [--config FILE] [--lightmaps DIR] [--lightmap-file FILE]",
      "load a scene, remove hidden triangles; with --lights bake every lightmap, lit as the "
      "configuration's lighting settings say "
-     "(--lightmaps: one sheet DIR/meshN.bmp per mesh)",
+     "(--lightmaps: one sheet DIR/meshN.bmp per mesh), and tell whether the level's lightmap "
+     "file (--lightmap-file, else lightmaps.vxl beside the light list) fits the bake: "
+     "LightmapFile valid, missing, stale, damaged or unreadable",
      vx::tool::RunScene},
     {"lightmap", "vxtool lightmap --lights FILE [--texel-size S] X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3\n"
      "       vxtool lightmap --scene SCENE --mesh M --triangle T [--lights FILE] [--config FILE] [--texel-size S]",
@@ -43,9 +45,11 @@ const Command kCommands[] = {
      "window; prints one JSON line per frame. Script lines: F down K | F up K | F char C | "
      "F mouse DX DY (K, C: one character or #code; # starts a comment line)",
      vx::tool::RunReplay},
-    {"stress", "vxtool stress --triangles N [--seed S] [--data DIR] OUTDIR",
+    {"stress", "vxtool stress --triangles N [--seed S] [--data DIR] [--no-bake] OUTDIR",
      "write a deterministic stress level of about N triangles into OUTDIR, ready for the "
-     "program (ball, font, texture and settings copied from DIR, the bundled data folder)",
+     "program (ball, font, texture and settings copied from DIR, the bundled data folder), "
+     "with its lightmap file baked and ENB_LMCF on (--no-bake: no file; the first start "
+     "bakes it)",
      vx::tool::RunStress},
     {"import",
      "vxtool import MODEL OUTDIR [--scale S] [--up AXIS] [--lights FILE] [--data DIR] "
@@ -54,6 +58,12 @@ const Command kCommands[] = {
      "ready for the program: meshes per node and material, textures as BMPs, lights, a start "
      "spot; the model is read in a child process under the limits (300 s, 8192 MiB)",
      vx::tool::RunImport},
+    {"bake", "vxtool bake [DIR]",
+     "bake the lightmaps of the level folder DIR (default: the working directory) as the "
+     "program would and write its lightmap file, lightmaps.vxl, which a start with ENB_LMCF "
+     "reads instead of baking while the level, lights and settings stay as they are; "
+     "progress on stderr",
+     vx::tool::RunBake},
 };
 
 void PrintHelp(std::FILE* out) {

@@ -224,6 +224,10 @@ const std::vector<VideoCase> kVideoCases = {
     {"PngScreenshots0IsBmp", "/ENB_PNGS 0\n", Video([](VideoSettings&) {})},
     {"PngScreenshots257IsOn", "/ENB_PNGS 257\n",
      Video([](VideoSettings& v) { v.PngScreenshots = true; })},
+    {"LightmapFile", "/ENB_LMCF 1\n", Video([](VideoSettings& v) { v.LightmapFile = true; })},
+    {"LightmapFile2IsOff", "/ENB_LMCF 2\n", Video([](VideoSettings&) {})},
+    {"LightmapFile257IsOn", "/ENB_LMCF 257 /ENB_LMCF 0\n",
+     Video([](VideoSettings& v) { v.LightmapFile = true; })},
     {"SamplesRealStops", "/SET_SMPL 1.5\n",
      Video([](VideoSettings& v) { v.LightmapTexelSize = 0; }), 106},
 };
@@ -249,6 +253,7 @@ void ExpectSameVideo(const VideoSettings& a, const VideoSettings& b) {
     EXPECT_EQ(a.VertexArrays, b.VertexArrays);
     EXPECT_EQ(a.Culling, b.Culling);
     EXPECT_EQ(a.PngScreenshots, b.PngScreenshots);
+    EXPECT_EQ(a.LightmapFile, b.LightmapFile);
 }
 
 TEST_P(VideoSettingCases, Load) {
