@@ -110,7 +110,8 @@ class ImportTest(unittest.TestCase):
         self.assertEqual(obj["Max"], gltf["Max"])
         for folder in (obj_dir, gltf_dir):
             self.assertEqual(sorted(os.listdir(folder)),
-                             ["ScrShts", "VXcfg.txt", "font.bmp", "gms files", "ligths.txt", "meshes"])
+                             ["ScrShts", "VXcfg.txt", "font.bmp", "gms files", "lightmaps.vxl", "ligths.txt",
+                              "meshes"])
 
     def test_the_program_shows_every_texture_and_the_ball_rests_and_walks(self):
         folder, summary = self.run_import("room.obj", "walk")

@@ -13,6 +13,7 @@
 #include "image/Bmp24.h"
 #include "config/VideoSettings.h"
 #include "lighting/LightmapLimits.h"
+#include "world/LightmapCache.h"
 #include "lighting/Lights.h"
 #include "platform/base/error.h"
 #include "player/FrameStep.h"
@@ -435,6 +436,8 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
         }
         config = SetConfigLine(config, "ENB_MTEX", "1", "ENB_ATLS");
         config = SetConfigLine(config, "SET_HTRM", std::to_string(summary.HiddenTriangleRemoval), "ENB_MTEX");
+        // The baked lightmaps are kept in the folder (below, or at the first start).
+        config = SetConfigLine(config, "ENB_LMCF", "1", "ENB_AOCC");
         WriteFileBytes((out / "VXcfg.txt").string(), config);
 
         // The folder's lightmaps as the program checks them at startup:
@@ -450,6 +453,24 @@ ImportSummary ImportModel(const ImportOptions& options, const ImportProgress& pr
             } catch (const VxError& e) {
                 throw Fail(std::string("the program would refuse the level's lightmaps: ") + e.what());
             }
+        }
+
+        // The lightmaps baked now, once, into the folder's lightmap file: the
+        // program then reads them at every start instead of baking them.
+        if (options.BakeLightmaps) {
+            Say(std::string("baking the lightmaps into ") + kLightmapFileName);
+            std::string shownStage;
+            long long shownTenth = -1;
+            const LightmapFileReport report =
+                BakeLightmapFile(out.string(), [&](const char* what, long long done, long long total) {
+                    const long long tenth = total > 0 ? done * 10 / total : 10;
+                    if (what == shownStage && tenth == shownTenth) return;
+                    shownStage = what;
+                    shownTenth = tenth;
+                    Say(shownStage + ": " + std::to_string(tenth * 10) + " %");
+                });
+            summary.LightmapFileBaked = true;
+            summary.BakeSeconds = report.BakeSeconds;
         }
 
         stage.Commit();

@@ -46,6 +46,9 @@ struct ImportOptions {
     // limits whatever they are.
     LightmapBudget QuickBake = kQuickBakeBudget;
     LightmapBudget Program = kProgramBudget;
+    // The lightmaps baked into the folder's lightmap file, so that the
+    // program's first start reads them (false: the first start bakes them).
+    bool BakeLightmaps = true;
 };
 
 // How a level's lightmaps fare against a budget at one texel size and
@@ -105,6 +108,8 @@ struct ImportSummary {
     std::vector<std::string> Warnings;
     double ReaderPeakMiB = 0;  // largest resident memory of a reader process so far
     double PeakMiB = 0;        // of this process
+    bool LightmapFileBaked = false;  // the folder has its lightmap file
+    double BakeSeconds = 0;          // the bake and the writing of that file
 };
 
 // "cannot import MODEL: reason"

@@ -1,5 +1,5 @@
 // vxtool import MODEL OUTDIR [--scale S] [--up AXIS] [--lights FILE]
-// [--data DIR] [--time-limit S] [--memory-limit MIB]: writes a level folder
+// [--data DIR] [--time-limit S] [--memory-limit MIB] [--no-bake]: writes a level folder
 // from a model file (see tools/import/Import.h); progress on stderr, the
 // summary as JSON on stdout.
 #include <cmath>
@@ -35,7 +35,8 @@ Json Vec3(const levelgen::Vec3& v) { return Json::array({v.X, v.Y, v.Z}); }
 }  // namespace
 
 int RunImport(const Args& args) {
-    const ParsedArgs p = ParseArgs(args, {"--scale", "--up", "--lights", "--data", "--time-limit", "--memory-limit"});
+    const ParsedArgs p = ParseArgs(args, {"--scale", "--up", "--lights", "--data", "--time-limit", "--memory-limit"},
+                                     {"--no-bake"});
     if (p.Positional.size() != 2) throw UsageError("needs MODEL and OUTDIR");
     import::ImportOptions options;
     options.ModelPath = p.Positional[0];
@@ -47,6 +48,7 @@ int RunImport(const Args& args) {
     }
     if (p.Has("--up")) options.Up = ParseUp(p.Value("--up"));
     if (p.Has("--lights")) options.LightsFile = p.Value("--lights");
+    options.BakeLightmaps = !p.Flags.count("--no-bake");
     if (p.Has("--time-limit")) options.Limits.Seconds = double(ParseIntArg(p.Value("--time-limit"), "S", 1, 86400));
     if (p.Has("--memory-limit"))
         options.Limits.MemoryBytes = uint64_t(ParseIntArg(p.Value("--memory-limit"), "MIB", 64, 1 << 20)) << 20;
@@ -97,6 +99,8 @@ int RunImport(const Args& args) {
     out["Warnings"] = s.Warnings;
     out["ReaderPeakMiB"] = s.ReaderPeakMiB;
     out["PeakMiB"] = s.PeakMiB;
+    out["LightmapFile"] = s.LightmapFileBaked;
+    out["BakeSeconds"] = s.BakeSeconds;
     PrintJson(out);
     return 0;
 }

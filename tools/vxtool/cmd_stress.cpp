@@ -99,7 +99,7 @@ int RunStress(const Args& args) {
             out["BakeSeconds"] = report.BakeSeconds;
         } catch (const vx::VxError& e) {
             std::fprintf(stderr, "vxtool stress: note: no lightmap file: %s\n", e.what());
-            out["LightmapFile"] = nullptr;
+            out["LightmapFileError"] = e.what();
         }
     }
     PrintJson(out);

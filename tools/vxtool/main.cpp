@@ -53,10 +53,11 @@ const Command kCommands[] = {
      vx::tool::RunStress},
     {"import",
      "vxtool import MODEL OUTDIR [--scale S] [--up AXIS] [--lights FILE] [--data DIR] "
-     "[--time-limit S] [--memory-limit MIB]",
+     "[--time-limit S] [--memory-limit MIB] [--no-bake]",
      "write a level folder from a model file (.obj, .gltf, .glb, .fbx, .dae, .3ds, .ply, .stl), "
      "ready for the program: meshes per node and material, textures as BMPs, lights, a start "
-     "spot; the model is read in a child process under the limits (300 s, 8192 MiB)",
+     "spot, its lightmaps baked into lightmaps.vxl with ENB_LMCF on (--no-bake: the first start "
+     "bakes them); the model is read in a child process under the limits (300 s, 8192 MiB)",
      vx::tool::RunImport},
     {"bake", "vxtool bake [DIR]",
      "bake the lightmaps of the level folder DIR (default: the working directory) as the "

@@ -34,6 +34,28 @@ TEST_F(ImportCommand, WritesTheFolderAndSummarisesIt) {
     EXPECT_EQ(replay.Status, 0) << replay.Err;
 }
 
+// The import bakes the folder's lightmap file, which the first start then
+// reads (the tools find it valid for the folder's own settings and lights);
+// with --no-bake the keyword is written but the file is left to that start.
+TEST_F(ImportCommand, BakesTheLightmapFileUnlessAskedNotTo) {
+    Write("room.obj", kRoom);
+    for (const bool bake : {true, false}) {
+        const std::string level = bake ? "baked" : "unbaked";
+        std::vector<std::string> args = {"import", "room.obj", level, "--scale", "10", "--up", "y"};
+        if (!bake) args.push_back("--no-bake");
+        const ToolResult r = Run(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const Json j = Json::parse(r.Out);
+        EXPECT_EQ(j["LightmapFile"].get<bool>(), bake);
+        EXPECT_NE(ReadFileBytes(Path(level + "/VXcfg.txt")).find("\n/ENB_LMCF 1\n"), std::string::npos);
+        EXPECT_EQ(fs::exists(Path(level + "/lightmaps.vxl")), bake);
+        const ToolResult s = Run({"scene", Path(level) + "/gms files/VXktm1.gms", "--lights", Path(level) + "/ligths.txt",
+                                  "--config", Path(level) + "/VXcfg.txt"});
+        ASSERT_EQ(s.Status, 0) << s.Err;
+        EXPECT_EQ(Json::parse(s.Out)["LightmapFile"], bake ? "valid" : "missing") << level;
+    }
+}
+
 TEST_F(ImportCommand, RefusesBadArgumentsAndModels) {
     Write("room.obj", kRoom);
     Write("room.txt", kRoom);
