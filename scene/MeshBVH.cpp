@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "scene/CollisionIndexInternal.h"
@@ -29,11 +30,12 @@ struct SortedTriangles {
 // index holds them (left out, tested on every query, in the box tree or in
 // an axis plane's grid), files every indexed edge line under its group (new
 // groups go to Groups, and to Unplaned when they lie in no axis plane), and
-// grows MaxAbs over the indexed triangles' lifted corners. Counts the
+// grows MaxAbs and the box BoxLo..BoxHi over the indexed triangles' lifted
+// corners. Counts the
 // skipped and indexed triangles in Built.
 void SortTriangles(const Mesh& Mesh, int32_t Count, SortedTriangles& Out, std::vector<uint32_t>& Always,
-                   double MaxAbs[3], std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned,
-                   MeshBVH::BuildStats& Built) {
+                   double MaxAbs[3], double BoxLo[3], double BoxHi[3], std::vector<LineGroup>& Groups,
+                   std::vector<uint32_t>& Unplaned, MeshBVH::BuildStats& Built) {
     Out.Lines.GroupOf.assign(std::size_t(Count) * 3, 0);
     for (int32_t i = 0; i < Count; ++i) {
         const PreparedTriangle T = PrepareTriangle(Mesh, i);
@@ -48,7 +50,11 @@ void SortTriangles(const Mesh& Mesh, int32_t Count, SortedTriangles& Out, std::v
         ++Built.Indexed;
         const FloatBox Box = PaddedBox(T);
         for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k) MaxAbs[c] = std::max(MaxAbs[c], std::fabs(T.Corner[k][c]));
+            for (int k = 0; k < 3; ++k) {
+                MaxAbs[c] = std::max(MaxAbs[c], std::fabs(T.Corner[k][c]));
+                BoxLo[c] = std::min(BoxLo[c], T.Corner[k][c]);
+                BoxHi[c] = std::max(BoxHi[c], T.Corner[k][c]);
+            }
         const int a = T.Axis;
         if (T.InPlane) {
             // In the plane "a = value": its box across a.
@@ -96,7 +102,12 @@ MeshBVH::MeshBVH(const Mesh& Mesh) {
     const int32_t Count = std::max<int32_t>(0, Mesh.TriangleCount);
 
     SortedTriangles Sorted;
-    SortTriangles(Mesh, Count, Sorted, Always, MaxAbs, Groups, Unplaned, Built);
+    double BoxLo[3], BoxHi[3];
+    for (int c = 0; c < 3; ++c) {
+        BoxLo[c] = std::numeric_limits<double>::infinity();
+        BoxHi[c] = -BoxLo[c];
+    }
+    SortTriangles(Mesh, Count, Sorted, Always, MaxAbs, BoxLo, BoxHi, Groups, Unplaned, Built);
     Built.Always = Always.size();
     Core.Build(Sorted.CoreBoxes, Sorted.CoreIds);
     std::vector<FloatBox>().swap(Sorted.CoreBoxes);
@@ -109,14 +120,26 @@ MeshBVH::MeshBVH(const Mesh& Mesh) {
     const double Quantum = 0x1p-34 * Big + kAbs;
     std::vector<std::vector<LineKey>> Keys = CollectLineKeys(Mesh, Count, Sorted.Lines, Groups);
     std::vector<uint32_t>().swap(Sorted.Lines.GroupOf);
-    Built.LineEntries = BuildLineEntries(Groups, Keys, Quantum, Members);
+    std::vector<std::vector<FloatBox>> UnplanedBoxes;
+    Built.LineEntries = BuildLineEntries(Groups, Keys, Quantum, Members, UnplanedBoxes);
     Built.LineGroups = Groups.size();
+
+    // The lines in no axis plane, filed by place as well.
+    FarLines Pieces;
+    BuildFarLines(Pieces, Groups, Unplaned, UnplanedBoxes, BoxLo, BoxHi, MaxAbs);
+    std::vector<std::vector<FloatBox>>().swap(UnplanedBoxes);
+    if (Pieces.Active) {
+        Built.FarLines = Pieces.RecordGroup.size();
+        Built.FarPieces = Pieces.Pieces;
+        Far.push_back(std::move(Pieces));
+    }
 
     BuildAxisPlanes(Sorted.Planes, Planes, PlaneValues);
     for (int a = 0; a < 3; ++a) Built.Planes += Planes[a].size();
 
     Built.MemoryBytes = sizeof(*this) + Core.MemoryBytes() + Members.capacity() * sizeof(uint32_t) +
-                        Always.capacity() * sizeof(uint32_t) + GroupAndPlaneBytes(Groups, Planes);
+                        Always.capacity() * sizeof(uint32_t) + GroupAndPlaneBytes(Groups, Planes) +
+                        (Far.empty() ? 0 : Far[0].MemoryBytes());
 }
 
 // Defined here, where the parts' types are complete.

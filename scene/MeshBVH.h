@@ -64,6 +64,7 @@ namespace vx {
 namespace meshbvh {
 struct AxisPlane;
 struct LineGroup;
+struct FarLines;
 }  // namespace meshbvh
 
 // The scan's test of one triangle: true, with P, when the segment S-E passes
@@ -118,6 +119,8 @@ public:
         std::size_t LineGroups = 0;
         std::size_t LineEntries = 0;  // distinct lines after merging
         std::size_t Planes = 0;       // axis planes holding triangles or lines
+        std::size_t FarLines = 0;     // lines in no axis plane also filed by place (0: none are)
+        std::size_t FarPieces = 0;    // the pieces they were cut into
         std::size_t MemoryBytes = 0;
     };
     const BuildStats& Stats() const { return Built; }
@@ -131,6 +134,8 @@ public:
         std::size_t Queries = 0;
         std::size_t NoCrossingInZ = 0;  // no float strictly between the ends' Z
         std::size_t Scans = 0;          // fell back to the scan
+        std::size_t FarMissed = 0;      // had far lines by place but left their region: asked the line groups
+        std::size_t FarChecked = 0;     // far lines whose pieces a probe met, run through the per-line test
         std::size_t Tested = 0;         // triangle tests run by indexed queries
     };
     mutable QueryStats Counters;
@@ -148,6 +153,7 @@ private:
     std::vector<double> PlaneValues[3];         // the same planes' values, for the search
     std::vector<meshbvh::LineGroup> Groups;
     std::vector<uint32_t> Unplaned;  // groups whose lines do not all lie in one axis plane
+    std::vector<meshbvh::FarLines> Far;  // their lines by place, when that pays (at most one)
     std::vector<uint32_t> Members;   // the line entries' triangles, entry by entry
     std::vector<uint32_t> Always;    // triangles tested on every query, ascending
     BuildStats Built;
