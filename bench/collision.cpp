@@ -27,6 +27,7 @@
 #include "scene/MeshBVH.h"
 #include "scene/Level.h"
 #include "tests/unit/fastcollide/ShapeMeshes.h"
+#include "tools/import/Placement.h"
 #include "tools/levelgen/StressLevel.h"
 
 namespace vx {
@@ -231,6 +232,32 @@ void Args(benchmark::internal::Benchmark* B) {
     B->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_CollisionStep)->Apply(Args);
+
+// The importer's start search (tools/import/Placement.cpp) on a shape as the
+// importer would hand it over: the probe's build, the start candidates and
+// the placed lights, as "vxtool import" runs them.
+void BM_StartSearch(benchmark::State& State) {
+    const shapes::Shape S = MakeShape(int(State.range(0)));
+    import::ConvertedLevel Level;
+    Level.Meshes.emplace_back();
+    levelgen::Mesh& M = Level.Meshes.back();
+    for (const Vec3f& V : S.Vertices) M.Vertices.push_back({V.X, V.Y, V.Z});
+    for (const auto& T : S.Triangles) M.Faces.push_back({T[0], T[1], T[2]});
+    Level.Min = Level.Max = M.Vertices[0];
+    for (const levelgen::Vec3& V : M.Vertices) {
+        Level.Min = {std::min(Level.Min.X, V.X), std::min(Level.Min.Y, V.Y), std::min(Level.Min.Z, V.Z)};
+        Level.Max = {std::max(Level.Max.X, V.X), std::max(Level.Max.Y, V.Y), std::max(Level.Max.Z, V.Z)};
+    }
+    std::size_t Found = 0;
+    for (auto _ : State) {
+        const import::VerticalProbe Probe(Level);
+        Found = import::StartCandidates(Level, Probe).size() + import::PlaceLights(Level, Probe).size();
+        benchmark::DoNotOptimize(Found);
+    }
+    State.counters["triangles"] = double(S.Triangles.size());
+    State.counters["floors_and_lights"] = double(Found);
+}
+BENCHMARK(BM_StartSearch)->ArgName("shape")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void ShapeArgs(benchmark::internal::Benchmark* B) {
     for (int Which = 0; Which < 4; ++Which)

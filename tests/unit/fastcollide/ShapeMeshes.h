@@ -79,8 +79,8 @@ inline Shape Torus(int U, int V, double Major, double Minor, const Vec3f& Centre
     return S;
 }
 
-// The importer benchmark's town (bench/make_model.py) in world units, Z up:
-// rolling ground of 2 m cells (about 70 % of the triangles) with a grid of
+// The importer benchmark's town (bench/make_model.py) in world units, turned
+// Z up as the importer turns it: rolling ground of 2 m cells (about 70 % of the triangles) with a grid of
 // houses (four walls and a roof, 10 triangles) and crates (12) on it.
 inline Shape Town(int Triangles) {
     Shape S;
@@ -91,7 +91,7 @@ inline Shape Town(int Triangles) {
     const double Size = G * 2.0;
     auto Height = [](double X, double Z) { return 1.5 * std::sin(X * 0.05) * std::cos(Z * 0.04); };
     auto Vertex = [&](double X, double Up, double Z) {
-        S.Vertices.push_back({float(X * M), float(Z * M), float(Up * M)});
+        S.Vertices.push_back({float(X * M), float(-Z * M), float(Up * M)});  // Y up turned to Z up
         return int(S.Vertices.size()) - 1;
     };
     for (int j = 0; j <= G; ++j)
