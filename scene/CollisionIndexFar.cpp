@@ -30,20 +30,22 @@
 // the whole mesh, the smallest that keeps their number within a budget of a
 // few per line, so a probe meets about the lines passing within Tau of it.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include "scene/CollisionIndexInternal.h"
+#include "scene/Workers.h"
 
 namespace vx {
 namespace meshbvh {
 
 namespace {
 
-// Fewer far lines than this are asked through their groups, as before: the
-// tree would save little (the box architecture of axis-aligned solids has
-// next to none).
-constexpr std::size_t kMinRecords = 64;
+// A mesh whose far lines have fewer directions (groups) than this asks the
+// groups, as before: a few groups cost a probe less than the trees (the box
+// architecture of axis-aligned solids, turned or not, has few directions).
+constexpr std::size_t kMinGroups = 48;
 // R: the mesh's box grown by this (world units; the player's ball is 20
 // across and its probes shorter) and by a part of its largest extent.
 constexpr double kMargin = 64;
@@ -157,7 +159,7 @@ void BuildFarLines(FarLines& Far, const std::vector<LineGroup>& Groups, const st
     Far = FarLines();
     std::size_t Count = 0;
     for (const uint32_t g : Unplaned) Count += Groups[g].Entries.size();
-    if (Count < kMinRecords || Count >= 0x7fffffffu) return;
+    if (Unplaned.size() < kMinGroups || Count >= 0x7fffffffu) return;
     double Extent = 0;
     for (int c = 0; c < 3; ++c) {
         if (!(MeshLo[c] <= MeshHi[c]) || !std::isfinite(MeshLo[c]) || !std::isfinite(MeshHi[c])) return;
@@ -201,7 +203,7 @@ void BuildFarLines(FarLines& Far, const std::vector<LineGroup>& Groups, const st
 
     // The thickness: the smallest (in steps of a quarter) whose pieces stay
     // within the budget; a piece is never shorter than Tau.
-    const double Budget = kPiecesPerLine * double(Count) + 4096;
+    const double Budget = kPiecesPerLine * double(Count);
     auto PiecesOf = [&](std::size_t r, double Tau) {
         const double Length = Lines[r].T1 - Lines[r].T0;
         return std::min(std::max(1.0, std::ceil(Length * std::max(Climb[r], 0.05) / Tau)), 4096.0);
@@ -241,12 +243,20 @@ void BuildFarLines(FarLines& Far, const std::vector<LineGroup>& Groups, const st
             Ids[Tree].push_back(uint32_t(r));
         }
     }
-    for (int t = 0; t < 6; ++t) {
-        Far.Pieces += Boxes[t].size();
-        Far.Frame[t].Build(Boxes[t], Ids[t]);
-        std::vector<FloatBox>().swap(Boxes[t]);
-        std::vector<uint32_t>().swap(Ids[t]);
-    }
+    // The six trees on every core, the biggest first; each is built by one
+    // thread, so the trees do not depend on how many there are.
+    int Order[6] = {0, 1, 2, 3, 4, 5};
+    std::sort(Order, Order + 6, [&](int a, int b) { return Boxes[a].size() > Boxes[b].size(); });
+    std::atomic<int> Next{0};
+    RunOnAllCores([&](unsigned, unsigned) {
+        for (int k; (k = Next.fetch_add(1)) < 6;) {
+            const int t = Order[k];
+            Far.Frame[t].Build(Boxes[t], Ids[t]);
+            std::vector<FloatBox>().swap(Boxes[t]);
+            std::vector<uint32_t>().swap(Ids[t]);
+        }
+    });
+    for (int t = 0; t < 6; ++t) Far.Pieces += Far.Frame[t].ItemCount();
     Far.Active = true;
 }
 
