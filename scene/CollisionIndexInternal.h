@@ -291,11 +291,12 @@ struct EdgeGrouping {
 // Build steps
 
 // Files the three edge lines of indexed triangle Triangle (prepared as T)
-// under their line groups, making a group for the first line of its kind; a
+// under their line groups (Flat: a triangle kept in its axis plane, T.InPlane
+// holds, whose lines are grouped per plane), making a group for the first line of its kind; a
 // new group is listed with its plane in Planes or, when it lies in none, in
 // Unplaned. Grouping.GroupOf must have room for the triangle's edges.
-void FileEdgeLines(const PreparedTriangle& T, uint32_t Triangle, EdgeGrouping& Grouping, PlaneBuilds& Planes,
-                   std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned);
+void FileEdgeLines(const PreparedTriangle& T, bool Flat, uint32_t Triangle, EdgeGrouping& Grouping,
+                   PlaneBuilds& Planes, std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned);
 
 // Every filed edge line's key, per group (the triangles in ascending order);
 // widens each group's Drift and Ratio to cover its lines. Prepares the first

@@ -172,12 +172,11 @@ KeyPath PathAcross(const LineGroup& Grp, const ProbeReach& Q) {
     return K;
 }
 
-void FileEdgeLines(const PreparedTriangle& T, uint32_t Triangle, EdgeGrouping& Grouping, PlaneBuilds& Planes,
-                   std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned) {
+void FileEdgeLines(const PreparedTriangle& T, bool Flat, uint32_t Triangle, EdgeGrouping& Grouping,
+                   PlaneBuilds& Planes, std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned) {
     for (int k = 0; k < 3; ++k) {
         double D[3];
         EdgeDirection(T, k, D);
-        const bool Flat = T.InPlane;
         const EdgeGrouping::Key Key{T.Axis, std::llround(D[0] * 0x1p24), std::llround(D[1] * 0x1p24),
                                     std::llround(D[2] * 0x1p24), Flat, Flat ? T.Corner[k][T.Axis] : 0.0};
         auto It = Grouping.Index.find(Key);

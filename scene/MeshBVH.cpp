@@ -18,6 +18,32 @@ namespace meshbvh {
 
 namespace {
 
+// An axis plane with fewer triangles than this is not kept as a plane: its
+// triangles go to the box tree and their lines to the groups by direction
+// alone. A level of many planes with a triangle or two each (the roofs of a
+// town's houses at as many heights, crates' faces) would otherwise make a
+// probe visit every plane it comes near, one by one.
+constexpr std::size_t kMinPlaneTriangles = 8;
+
+// The axis planes (axis, value) that hold at least kMinPlaneTriangles of the
+// first Count triangles lying exactly in them, ascending.
+std::vector<std::pair<int, double>> FullPlanes(const Mesh& Mesh, int32_t Count) {
+    std::vector<std::pair<int, double>> All;
+    for (int32_t i = 0; i < Count; ++i) {
+        const PreparedTriangle T = PrepareTriangle(Mesh, i);
+        if (T.What == PreparedTriangle::kIndexed && T.InPlane) All.push_back({T.Axis, T.Corner[0][T.Axis]});
+    }
+    std::sort(All.begin(), All.end());
+    std::vector<std::pair<int, double>> Full;
+    for (std::size_t j = 0; j < All.size();) {
+        std::size_t e = j;
+        while (e < All.size() && All[e] == All[j]) ++e;
+        if (e - j >= kMinPlaneTriangles) Full.push_back(All[j]);
+        j = e;
+    }
+    return Full;
+}
+
 // What the first pass finds that only the build needs.
 struct SortedTriangles {
     std::vector<FloatBox> CoreBoxes;  // the indexed triangles in no axis plane
@@ -28,12 +54,13 @@ struct SortedTriangles {
 
 // First pass over the first Count triangles of Mesh: sorts them by how the
 // index holds them (left out, tested on every query, in the box tree or in
-// an axis plane's grid), files every indexed edge line under its group (new
-// groups go to Groups, and to Unplaned when they lie in no axis plane), and
-// grows MaxAbs and the box BoxLo..BoxHi over the indexed triangles' lifted
-// corners. Counts the
-// skipped and indexed triangles in Built.
-void SortTriangles(const Mesh& Mesh, int32_t Count, SortedTriangles& Out, std::vector<uint32_t>& Always,
+// the grid of an axis plane listed in Full), files every indexed edge line
+// under its group (new groups go to Groups, and to Unplaned when they are not
+// kept with a plane), and grows MaxAbs and the box BoxLo..BoxHi over the
+// indexed triangles' lifted corners. Counts the skipped and indexed
+// triangles in Built.
+void SortTriangles(const Mesh& Mesh, int32_t Count, const std::vector<std::pair<int, double>>& Full,
+                   SortedTriangles& Out, std::vector<uint32_t>& Always,
                    double MaxAbs[3], double BoxLo[3], double BoxHi[3], std::vector<LineGroup>& Groups,
                    std::vector<uint32_t>& Unplaned, MeshBVH::BuildStats& Built) {
     Out.Lines.GroupOf.assign(std::size_t(Count) * 3, 0);
@@ -56,7 +83,8 @@ void SortTriangles(const Mesh& Mesh, int32_t Count, SortedTriangles& Out, std::v
                 BoxHi[c] = std::max(BoxHi[c], T.Corner[k][c]);
             }
         const int a = T.Axis;
-        if (T.InPlane) {
+        const bool Planed = T.InPlane && std::binary_search(Full.begin(), Full.end(), std::make_pair(a, T.Corner[0][a]));
+        if (Planed) {
             // In the plane "a = value": its box across a.
             PlaneBuild& PB = Out.Planes[{a, T.Corner[0][a]}];
             FloatBox Flat;
@@ -72,7 +100,7 @@ void SortTriangles(const Mesh& Mesh, int32_t Count, SortedTriangles& Out, std::v
             Out.CoreBoxes.push_back(Box);
             Out.CoreIds.push_back(uint32_t(i));
         }
-        FileEdgeLines(T, uint32_t(i), Out.Lines, Out.Planes, Groups, Unplaned);
+        FileEdgeLines(T, Planed, uint32_t(i), Out.Lines, Out.Planes, Groups, Unplaned);
     }
 }
 
@@ -107,7 +135,7 @@ MeshBVH::MeshBVH(const Mesh& Mesh) {
         BoxLo[c] = std::numeric_limits<double>::infinity();
         BoxHi[c] = -BoxLo[c];
     }
-    SortTriangles(Mesh, Count, Sorted, Always, MaxAbs, BoxLo, BoxHi, Groups, Unplaned, Built);
+    SortTriangles(Mesh, Count, FullPlanes(Mesh, Count), Sorted, Always, MaxAbs, BoxLo, BoxHi, Groups, Unplaned, Built);
     Built.Always = Always.size();
     Core.Build(Sorted.CoreBoxes, Sorted.CoreIds);
     std::vector<FloatBox>().swap(Sorted.CoreBoxes);

@@ -1,6 +1,7 @@
 // The indexed segment test against the scan on meshes whose edges have
 // nearly one direction each (a terrain, a dense torus, triangle soups with
-// slivers) and on the bundled and a stress level: probes that graze edges,
+// slivers, a town whose roofs lie in as many axis planes as there are houses)
+// and on the bundled and a stress level: probes that graze edges,
 // run through points exactly on the float lattice of an edge's line far
 // beyond the edge (where the scan accepts the triangle), hit corners, go
 // straight up and down or sideways, leave the mesh's region, or are huge.
@@ -125,6 +126,7 @@ const std::vector<MeshCase>& Cases() {
          [] { return Shifted(shapes::Terrain(48, 2.5, 4, 1, 4).Make(), 40961.5, -20480.25, 3001); }, 2000, true},
         {"flat-topped terrain, grid spacing 1", [] { return shapes::Terrain(40, 1, 0.5, 0, 5).Make(); }, 1500, true},
         {"torus 102k", [] { return shapes::Torus(320, 160, 300, 100, Vec3f{10, -20, 5}).Make(); }, 250, true},
+        {"town of houses at many heights", [] { return shapes::Town(12000).Make(); }, 2000, true},
         {"soup with slivers", [] { return shapes::Soup(3000, 400, 11).Make(); }, 1500, true},
         {"soup of slivers, small and far", [] { return Shifted(shapes::Soup(900, 3, 12).Make(), -777.75, 91.5, 0); },
          1500, true},
@@ -155,7 +157,7 @@ TEST_P(FarLineMeshes, IndexedSegmentTestMatchesScanBitForBit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FarLineMeshes, ::testing::Range<std::size_t>(0, 6),
+INSTANTIATE_TEST_SUITE_P(Shapes, FarLineMeshes, ::testing::Range<std::size_t>(0, 7),
                          [](const ::testing::TestParamInfo<std::size_t>& I) {
                              std::string N = Cases()[I.param].Name;
                              for (char& C : N)
