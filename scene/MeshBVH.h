@@ -18,10 +18,17 @@
 //   - the triangles' edge lines, grouped by direction: lines of one
 //     direction become points in the plane across that direction and sit in
 //     a 2-D tree, so the lines that pass near a probe are found quickly.
-// Triangles lying exactly in an axis plane (the faces of axis-aligned solids)
-// and their lines are kept per plane, the triangles in a uniform grid, the
-// lines of each direction as sorted offsets: a probe only looks at the
-// planes it comes near, and there only where it meets them.
+// Triangles lying exactly in an axis plane that holds at least 8 of them (the
+// faces of axis-aligned solids) and their lines are kept per plane, the
+// triangles in a uniform grid, the lines of each direction as sorted offsets:
+// a probe only looks at the planes it comes near, and there only where it
+// meets them. Planes of fewer triangles are left to the tree and the groups.
+// A mesh whose other lines have many directions (a terrain, a scanned or
+// curved surface, a soup: nearly one direction per edge) also keeps those
+// lines by place: clipped to its box grown by a margin, cut into pieces whose
+// thickened boxes sit in box trees (CollisionIndexFar.cpp); a probe inside
+// that region looks only at the lines whose pieces its box meets, one
+// outside it asks the groups.
 //
 // Error bounds. P is computed in rounded float arithmetic; the query bounds
 // how far P can lie from the probe's own line and from the triangle's plane
@@ -39,10 +46,12 @@
 // hit by the scan and are left out.
 //
 // Cost: one query walks a tree and a few grid cells and tests about one or
-// two triangles; the line groups of directions that lie in no axis plane
-// are each looked at by every query of that mesh, so a mesh with many edge
-// directions outside axis planes (a terrain, a turned model) pays per
-// direction. Memory is about 100 bytes per triangle.
+// two triangles. Box architecture (few directions) looks at a few line
+// groups per query and takes about 140 bytes per triangle. A mesh of many
+// directions looks at six trees of line pieces and at the lines passing
+// within a piece's thickness of the probe (tens to hundreds on a dense curved
+// mesh); its index takes 1-2.5 kB per triangle and seconds to build per 100k
+// triangles (docs/benchmarks.md).
 //
 // Lifetime: built from the mesh's geometry as it is at that moment (after
 // hidden-triangle removal). It keeps the counts and array addresses it was
