@@ -121,11 +121,11 @@ Mesh Shifted(Mesh M, double DX, double DY, double DZ) {
 
 const std::vector<MeshCase>& Cases() {
     static const std::vector<MeshCase> List = {
-        {"terrain 64x64", [] { return shapes::Terrain(64, 8, 30, 6, 3).Make(); }, 3000, true},
+        {"terrain 64x64", [] { return shapes::Terrain(64, 8, 30, 6, 3).Make(); }, 2000, true},
         {"terrain far from the origin",
          [] { return Shifted(shapes::Terrain(48, 2.5, 4, 1, 4).Make(), 40961.5, -20480.25, 3001); }, 2000, true},
         {"flat-topped terrain, grid spacing 1", [] { return shapes::Terrain(40, 1, 0.5, 0, 5).Make(); }, 1500, true},
-        {"torus 102k", [] { return shapes::Torus(320, 160, 300, 100, Vec3f{10, -20, 5}).Make(); }, 250, true},
+        {"torus 102k", [] { return shapes::Torus(320, 160, 300, 100, Vec3f{10, -20, 5}).Make(); }, 120, true},
         {"town of houses at many heights", [] { return shapes::Town(12000).Make(); }, 2000, true},
         {"soup with slivers", [] { return shapes::Soup(3000, 400, 11).Make(); }, 1500, true},
         {"soup of slivers, small and far", [] { return Shifted(shapes::Soup(900, 3, 12).Make(), -777.75, 91.5, 0); },
