@@ -36,6 +36,8 @@ void BoxBVH::Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_
     for (std::size_t k = 0; k < Boxes.size(); ++k)
         for (int c = 0; c < 3; ++c) Centres[3 * k + c] = Centre2(Boxes[k], c);
     Nodes.reserve(2 * (Boxes.size() / std::size_t(LeafSize) + 1));
+    Items.reserve(Boxes.size());
+    ItemBoxes.reserve(Boxes.size());
 
     struct Job {
         uint32_t NodeIndex, Begin, End;
@@ -90,6 +92,9 @@ void BoxBVH::Build(const std::vector<FloatBox>& Boxes, const std::vector<uint32_
         Jobs.push_back({Left + 1, Mid, J.End});
         Jobs.push_back({Left, J.Begin, Mid});
     }
+    // Median splits leave leaves of LeafSize / 2 and up: the nodes may have
+    // outgrown the reserve, and kept trees should not hold spare room.
+    Nodes.shrink_to_fit();
 }
 
 }  // namespace vx

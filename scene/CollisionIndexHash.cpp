@@ -65,10 +65,19 @@ uint64_t MeshBVH::ContentHash() const {
         H = Add(H, G.Widest);
     }
     H = AddVector(H, Unplaned);
+    H = Add(H, uint64_t(Far.size()));
+    for (const FarLines& F : Far) {
+        H = Add(H, F.Lo);
+        H = Add(H, F.Hi);
+        for (const BoxBVH& T : F.Frame) H = T.ContentHash(H);
+        H = AddVector(H, F.RecordGroup);
+        H = AddVector(H, F.RecordEntry);
+        H = AddVector(H, F.RecordBox);
+    }
     H = AddVector(H, Members);
     H = AddVector(H, Always);
-    const uint64_t Stats[6] = {Built.Indexed, Built.Always, Built.Skipped,
-                               Built.LineGroups, Built.LineEntries, Built.Planes};
+    const uint64_t Stats[9] = {Built.Indexed,     Built.Always,  Built.Skipped,  Built.LineGroups, Built.LineEntries,
+                               Built.Planes,      Built.FarLines, Built.FarPieces, 0};
     return Add(H, Stats);
 }
 

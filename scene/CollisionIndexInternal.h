@@ -9,6 +9,8 @@
 //                             their lines of each direction as sorted offsets
 //   CollisionIndexLines.cpp   line groups: edge lines grouped by direction,
 //                             as points in a 2-D tree across the direction
+//   CollisionIndexFar.cpp     the far-line grid: the lines in no axis plane
+//                             filed by where they pass near the mesh
 //   CollisionIndexQuery.cpp   the segment query
 //   MeshBVH.cpp               the build
 //
@@ -183,6 +185,58 @@ inline double KeyMargin(const LineGroup& G, double Extent, double Big) {
     return (G.Drift + 4 * kRel) * 2 * (Extent + Big) + kAbs;
 }
 
+// How far across its group's direction a probe's path lets a crossing's key
+// lie from an entry's key box (Wide) and the path itself (Start + w Step, w in
+// [W0, W1], boxed by Lo, Hi); see PathAcross in CollisionIndexLines.cpp.
+struct KeyPath {
+    double Start[2], Step[2], Inv[2], Wide[2];
+    float Lo[2], Hi[2];
+};
+KeyPath PathAcross(const LineGroup& Grp, const ProbeReach& Q);
+
+// ---------------------------------------------------------------------------
+// The far-line grid (CollisionIndexFar.cpp)
+
+// The edge lines in no axis plane, clipped to a region R around the mesh (its
+// box grown by a margin) and cut into pieces, each piece's box (grown by the
+// line's reach) in a box tree: a probe that stays inside R finds every such
+// line that can come within its reach among the pieces its own box meets,
+// however many directions the mesh's edges have. The boxes are taken in one
+// of two frames, the level's axes or those turned 45 degrees about Z, the one
+// in which the line is nearer an axis, and a tree per frame and main axis:
+// the pieces of a line along an axis are thin, so few of them meet a probe
+// that the line does not come near, and a tree of pieces along one axis keeps
+// its nodes thin too. A line is one record (a group's entry).
+struct FarLines {
+    bool Active = false;
+    double Lo[3] = {0, 0, 0}, Hi[3] = {0, 0, 0};  // R
+    BoxBVH Frame[6];  // pieces' boxes (items: record numbers), by frame and main axis: 3 f + axis
+    std::vector<uint32_t> RecordGroup, RecordEntry;  // record -> line group, entry of it
+    std::vector<float> RecordBox;     // the entry's key box: Lo1, Lo2, Hi1, Hi2
+    std::size_t Pieces = 0;
+    std::size_t MemoryBytes() const {
+        std::size_t Bytes = 0;
+        for (const BoxBVH& F : Frame) Bytes += F.MemoryBytes();
+        return Bytes + (RecordGroup.capacity() + RecordEntry.capacity()) * 4 + RecordBox.capacity() * sizeof(float);
+    }
+};
+
+// Files the entries of the groups listed in Unplaned (their key boxes in
+// EntryBoxes, per group) over the box [MeshLo, MeshHi] grown by a margin.
+// Leaves Far inactive when there are too few such lines to be worth it or
+// the box has no finite size.
+void BuildFarLines(FarLines& Far, const std::vector<LineGroup>& Groups, const std::vector<uint32_t>& Unplaned,
+                   const std::vector<std::vector<FloatBox>>& EntryBoxes, const double MeshLo[3],
+                   const double MeshHi[3], const double MaxAbs[3]);
+
+// The triangles before Best with an edge line in no axis plane that can come
+// within reach of the probe, as CollectOtherLines finds them; false (nothing
+// appended) when the probe's reach leaves R, and the caller must ask
+// CollectOtherLines. Counts the lines tested in Checked.
+bool CollectFarLines(const FarLines& Far, const std::vector<LineGroup>& Groups,
+                     const std::vector<uint32_t>& Members, const ProbeReach& Q, uint32_t Best,
+                     std::vector<uint32_t>& Ids, std::size_t& Checked);
+
 // ---------------------------------------------------------------------------
 // Axis planes (CollisionIndexPlanes.cpp)
 
@@ -237,11 +291,12 @@ struct EdgeGrouping {
 // Build steps
 
 // Files the three edge lines of indexed triangle Triangle (prepared as T)
-// under their line groups, making a group for the first line of its kind; a
+// under their line groups (Flat: a triangle kept in its axis plane, T.InPlane
+// holds, whose lines are grouped per plane), making a group for the first line of its kind; a
 // new group is listed with its plane in Planes or, when it lies in none, in
 // Unplaned. Grouping.GroupOf must have room for the triangle's edges.
-void FileEdgeLines(const PreparedTriangle& T, uint32_t Triangle, EdgeGrouping& Grouping, PlaneBuilds& Planes,
-                   std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned);
+void FileEdgeLines(const PreparedTriangle& T, bool Flat, uint32_t Triangle, EdgeGrouping& Grouping,
+                   PlaneBuilds& Planes, std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned);
 
 // Every filed edge line's key, per group (the triangles in ascending order);
 // widens each group's Drift and Ratio to cover its lines. Prepares the first
@@ -254,9 +309,11 @@ std::vector<std::vector<LineKey>> CollectLineKeys(const Mesh& Mesh, int32_t Coun
 // Turns each group's keys into entries, lines whose keys share a Quantum cell
 // sharing one (their triangles appended to Members), and indexes the entries:
 // planar groups as sorted offsets, the others in a tree. Empties Keys.
-// Returns the number of entries made.
+// Returns the number of entries made; the key boxes of the entries of the
+// groups in no axis plane go to UnplanedBoxes (per group, empty for others).
 std::size_t BuildLineEntries(std::vector<LineGroup>& Groups, std::vector<std::vector<LineKey>>& Keys,
-                             double Quantum, std::vector<uint32_t>& Members);
+                             double Quantum, std::vector<uint32_t>& Members,
+                             std::vector<std::vector<FloatBox>>& UnplanedBoxes);
 
 // Orders a planar group's entries by the low end of their first key interval
 // and records the intervals (EntryBoxes: the entries' key boxes, in G.Entries

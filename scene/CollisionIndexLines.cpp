@@ -144,14 +144,7 @@ std::vector<FloatBox> MergeCoincidentLines(LineGroup& G, std::vector<LineKey>& K
     return EntryBoxes;
 }
 
-// The probe's path across a group's direction: key(S + w Delta) =
-// Start + w Step, w in [W0, W1], and how far from it a crossing's key can
-// lie (Wide, per key coordinate), with the box of the widened path rounded
-// outward (Lo, Hi) for the tree walk.
-struct KeyPath {
-    double Start[2], Step[2], Inv[2], Wide[2];
-    float Lo[2], Hi[2];
-};
+}  // namespace
 
 // P is within 3 Noise of the thick line across its projection, within the
 // plane bound (2) along the group's normal axis, and within G of the probe's
@@ -179,14 +172,11 @@ KeyPath PathAcross(const LineGroup& Grp, const ProbeReach& Q) {
     return K;
 }
 
-}  // namespace
-
-void FileEdgeLines(const PreparedTriangle& T, uint32_t Triangle, EdgeGrouping& Grouping, PlaneBuilds& Planes,
-                   std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned) {
+void FileEdgeLines(const PreparedTriangle& T, bool Flat, uint32_t Triangle, EdgeGrouping& Grouping,
+                   PlaneBuilds& Planes, std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned) {
     for (int k = 0; k < 3; ++k) {
         double D[3];
         EdgeDirection(T, k, D);
-        const bool Flat = T.InPlane;
         const EdgeGrouping::Key Key{T.Axis, std::llround(D[0] * 0x1p24), std::llround(D[1] * 0x1p24),
                                     std::llround(D[2] * 0x1p24), Flat, Flat ? T.Corner[k][T.Axis] : 0.0};
         auto It = Grouping.Index.find(Key);
@@ -224,8 +214,10 @@ std::vector<std::vector<LineKey>> CollectLineKeys(const Mesh& Mesh, int32_t Coun
 }
 
 std::size_t BuildLineEntries(std::vector<LineGroup>& Groups, std::vector<std::vector<LineKey>>& Keys,
-                             double Quantum, std::vector<uint32_t>& Members) {
+                             double Quantum, std::vector<uint32_t>& Members,
+                             std::vector<std::vector<FloatBox>>& UnplanedBoxes) {
     std::size_t Entries = 0;
+    UnplanedBoxes.assign(Groups.size(), {});
     for (std::size_t g = 0; g < Groups.size(); ++g) {
         LineGroup& G = Groups[g];
         const std::vector<FloatBox> EntryBoxes = MergeCoincidentLines(G, Keys[g], Quantum, Members);
@@ -234,6 +226,7 @@ std::size_t BuildLineEntries(std::vector<LineGroup>& Groups, std::vector<std::ve
             SortPlanarEntries(G, EntryBoxes);
         else
             G.Tree.Build(EntryBoxes);
+        if (!G.Planar) UnplanedBoxes[g] = EntryBoxes;
         Entries += G.Entries.size();
     }
     return Entries;

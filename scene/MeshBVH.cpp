@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "scene/CollisionIndexInternal.h"
@@ -17,6 +18,32 @@ namespace meshbvh {
 
 namespace {
 
+// An axis plane with fewer triangles than this is not kept as a plane: its
+// triangles go to the box tree and their lines to the groups by direction
+// alone. A level of many planes with a triangle or two each (the roofs of a
+// town's houses at as many heights, crates' faces) would otherwise make a
+// probe visit every plane it comes near, one by one.
+constexpr std::size_t kMinPlaneTriangles = 8;
+
+// The axis planes (axis, value) that hold at least kMinPlaneTriangles of the
+// first Count triangles lying exactly in them, ascending.
+std::vector<std::pair<int, double>> FullPlanes(const Mesh& Mesh, int32_t Count) {
+    std::vector<std::pair<int, double>> All;
+    for (int32_t i = 0; i < Count; ++i) {
+        const PreparedTriangle T = PrepareTriangle(Mesh, i);
+        if (T.What == PreparedTriangle::kIndexed && T.InPlane) All.push_back({T.Axis, T.Corner[0][T.Axis]});
+    }
+    std::sort(All.begin(), All.end());
+    std::vector<std::pair<int, double>> Full;
+    for (std::size_t j = 0; j < All.size();) {
+        std::size_t e = j;
+        while (e < All.size() && All[e] == All[j]) ++e;
+        if (e - j >= kMinPlaneTriangles) Full.push_back(All[j]);
+        j = e;
+    }
+    return Full;
+}
+
 // What the first pass finds that only the build needs.
 struct SortedTriangles {
     std::vector<FloatBox> CoreBoxes;  // the indexed triangles in no axis plane
@@ -27,13 +54,15 @@ struct SortedTriangles {
 
 // First pass over the first Count triangles of Mesh: sorts them by how the
 // index holds them (left out, tested on every query, in the box tree or in
-// an axis plane's grid), files every indexed edge line under its group (new
-// groups go to Groups, and to Unplaned when they lie in no axis plane), and
-// grows MaxAbs over the indexed triangles' lifted corners. Counts the
-// skipped and indexed triangles in Built.
-void SortTriangles(const Mesh& Mesh, int32_t Count, SortedTriangles& Out, std::vector<uint32_t>& Always,
-                   double MaxAbs[3], std::vector<LineGroup>& Groups, std::vector<uint32_t>& Unplaned,
-                   MeshBVH::BuildStats& Built) {
+// the grid of an axis plane listed in Full), files every indexed edge line
+// under its group (new groups go to Groups, and to Unplaned when they are not
+// kept with a plane), and grows MaxAbs and the box BoxLo..BoxHi over the
+// indexed triangles' lifted corners. Counts the skipped and indexed
+// triangles in Built.
+void SortTriangles(const Mesh& Mesh, int32_t Count, const std::vector<std::pair<int, double>>& Full,
+                   SortedTriangles& Out, std::vector<uint32_t>& Always,
+                   double MaxAbs[3], double BoxLo[3], double BoxHi[3], std::vector<LineGroup>& Groups,
+                   std::vector<uint32_t>& Unplaned, MeshBVH::BuildStats& Built) {
     Out.Lines.GroupOf.assign(std::size_t(Count) * 3, 0);
     for (int32_t i = 0; i < Count; ++i) {
         const PreparedTriangle T = PrepareTriangle(Mesh, i);
@@ -48,9 +77,14 @@ void SortTriangles(const Mesh& Mesh, int32_t Count, SortedTriangles& Out, std::v
         ++Built.Indexed;
         const FloatBox Box = PaddedBox(T);
         for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k) MaxAbs[c] = std::max(MaxAbs[c], std::fabs(T.Corner[k][c]));
+            for (int k = 0; k < 3; ++k) {
+                MaxAbs[c] = std::max(MaxAbs[c], std::fabs(T.Corner[k][c]));
+                BoxLo[c] = std::min(BoxLo[c], T.Corner[k][c]);
+                BoxHi[c] = std::max(BoxHi[c], T.Corner[k][c]);
+            }
         const int a = T.Axis;
-        if (T.InPlane) {
+        const bool Planed = T.InPlane && std::binary_search(Full.begin(), Full.end(), std::make_pair(a, T.Corner[0][a]));
+        if (Planed) {
             // In the plane "a = value": its box across a.
             PlaneBuild& PB = Out.Planes[{a, T.Corner[0][a]}];
             FloatBox Flat;
@@ -66,7 +100,7 @@ void SortTriangles(const Mesh& Mesh, int32_t Count, SortedTriangles& Out, std::v
             Out.CoreBoxes.push_back(Box);
             Out.CoreIds.push_back(uint32_t(i));
         }
-        FileEdgeLines(T, uint32_t(i), Out.Lines, Out.Planes, Groups, Unplaned);
+        FileEdgeLines(T, Planed, uint32_t(i), Out.Lines, Out.Planes, Groups, Unplaned);
     }
 }
 
@@ -96,7 +130,12 @@ MeshBVH::MeshBVH(const Mesh& Mesh) {
     const int32_t Count = std::max<int32_t>(0, Mesh.TriangleCount);
 
     SortedTriangles Sorted;
-    SortTriangles(Mesh, Count, Sorted, Always, MaxAbs, Groups, Unplaned, Built);
+    double BoxLo[3], BoxHi[3];
+    for (int c = 0; c < 3; ++c) {
+        BoxLo[c] = std::numeric_limits<double>::infinity();
+        BoxHi[c] = -BoxLo[c];
+    }
+    SortTriangles(Mesh, Count, FullPlanes(Mesh, Count), Sorted, Always, MaxAbs, BoxLo, BoxHi, Groups, Unplaned, Built);
     Built.Always = Always.size();
     Core.Build(Sorted.CoreBoxes, Sorted.CoreIds);
     std::vector<FloatBox>().swap(Sorted.CoreBoxes);
@@ -109,14 +148,26 @@ MeshBVH::MeshBVH(const Mesh& Mesh) {
     const double Quantum = 0x1p-34 * Big + kAbs;
     std::vector<std::vector<LineKey>> Keys = CollectLineKeys(Mesh, Count, Sorted.Lines, Groups);
     std::vector<uint32_t>().swap(Sorted.Lines.GroupOf);
-    Built.LineEntries = BuildLineEntries(Groups, Keys, Quantum, Members);
+    std::vector<std::vector<FloatBox>> UnplanedBoxes;
+    Built.LineEntries = BuildLineEntries(Groups, Keys, Quantum, Members, UnplanedBoxes);
     Built.LineGroups = Groups.size();
+
+    // The lines in no axis plane, filed by place as well.
+    FarLines Pieces;
+    BuildFarLines(Pieces, Groups, Unplaned, UnplanedBoxes, BoxLo, BoxHi, MaxAbs);
+    std::vector<std::vector<FloatBox>>().swap(UnplanedBoxes);
+    if (Pieces.Active) {
+        Built.FarLines = Pieces.RecordGroup.size();
+        Built.FarPieces = Pieces.Pieces;
+        Far.push_back(std::move(Pieces));
+    }
 
     BuildAxisPlanes(Sorted.Planes, Planes, PlaneValues);
     for (int a = 0; a < 3; ++a) Built.Planes += Planes[a].size();
 
     Built.MemoryBytes = sizeof(*this) + Core.MemoryBytes() + Members.capacity() * sizeof(uint32_t) +
-                        Always.capacity() * sizeof(uint32_t) + GroupAndPlaneBytes(Groups, Planes);
+                        Always.capacity() * sizeof(uint32_t) + GroupAndPlaneBytes(Groups, Planes) +
+                        (Far.empty() ? 0 : Far[0].MemoryBytes());
 }
 
 // Defined here, where the parts' types are complete.

@@ -18,10 +18,17 @@
 //   - the triangles' edge lines, grouped by direction: lines of one
 //     direction become points in the plane across that direction and sit in
 //     a 2-D tree, so the lines that pass near a probe are found quickly.
-// Triangles lying exactly in an axis plane (the faces of axis-aligned solids)
-// and their lines are kept per plane, the triangles in a uniform grid, the
-// lines of each direction as sorted offsets: a probe only looks at the
-// planes it comes near, and there only where it meets them.
+// Triangles lying exactly in an axis plane that holds at least 8 of them (the
+// faces of axis-aligned solids) and their lines are kept per plane, the
+// triangles in a uniform grid, the lines of each direction as sorted offsets:
+// a probe only looks at the planes it comes near, and there only where it
+// meets them. Planes of fewer triangles are left to the tree and the groups.
+// A mesh whose other lines have many directions (a terrain, a scanned or
+// curved surface, a soup: nearly one direction per edge) also keeps those
+// lines by place: clipped to its box grown by a margin, cut into pieces whose
+// thickened boxes sit in box trees (CollisionIndexFar.cpp); a probe inside
+// that region looks only at the lines whose pieces its box meets, one
+// outside it asks the groups.
 //
 // Error bounds. P is computed in rounded float arithmetic; the query bounds
 // how far P can lie from the probe's own line and from the triangle's plane
@@ -39,10 +46,12 @@
 // hit by the scan and are left out.
 //
 // Cost: one query walks a tree and a few grid cells and tests about one or
-// two triangles; the line groups of directions that lie in no axis plane
-// are each looked at by every query of that mesh, so a mesh with many edge
-// directions outside axis planes (a terrain, a turned model) pays per
-// direction. Memory is about 100 bytes per triangle.
+// two triangles. Box architecture (few directions) looks at a few line
+// groups per query and takes about 140 bytes per triangle. A mesh of many
+// directions looks at six trees of line pieces and at the lines passing
+// within a piece's thickness of the probe (tens to hundreds on a dense curved
+// mesh); its index takes 1-2.5 kB per triangle and seconds to build per 100k
+// triangles (docs/benchmarks.md).
 //
 // Lifetime: built from the mesh's geometry as it is at that moment (after
 // hidden-triangle removal). It keeps the counts and array addresses it was
@@ -64,6 +73,7 @@ namespace vx {
 namespace meshbvh {
 struct AxisPlane;
 struct LineGroup;
+struct FarLines;
 }  // namespace meshbvh
 
 // The scan's test of one triangle: true, with P, when the segment S-E passes
@@ -118,6 +128,8 @@ public:
         std::size_t LineGroups = 0;
         std::size_t LineEntries = 0;  // distinct lines after merging
         std::size_t Planes = 0;       // axis planes holding triangles or lines
+        std::size_t FarLines = 0;     // lines in no axis plane also filed by place (0: none are)
+        std::size_t FarPieces = 0;    // the pieces they were cut into
         std::size_t MemoryBytes = 0;
     };
     const BuildStats& Stats() const { return Built; }
@@ -131,6 +143,8 @@ public:
         std::size_t Queries = 0;
         std::size_t NoCrossingInZ = 0;  // no float strictly between the ends' Z
         std::size_t Scans = 0;          // fell back to the scan
+        std::size_t FarMissed = 0;      // had far lines by place but left their region: asked the line groups
+        std::size_t FarChecked = 0;     // far lines whose pieces a probe met, run through the per-line test
         std::size_t Tested = 0;         // triangle tests run by indexed queries
     };
     mutable QueryStats Counters;
@@ -148,6 +162,7 @@ private:
     std::vector<double> PlaneValues[3];         // the same planes' values, for the search
     std::vector<meshbvh::LineGroup> Groups;
     std::vector<uint32_t> Unplaned;  // groups whose lines do not all lie in one axis plane
+    std::vector<meshbvh::FarLines> Far;  // their lines by place, when that pays (at most one)
     std::vector<uint32_t> Members;   // the line entries' triangles, entry by entry
     std::vector<uint32_t> Always;    // triangles tested on every query, ascending
     BuildStats Built;

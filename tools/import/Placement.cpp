@@ -12,6 +12,18 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kLightHeight = 45;  // above the floor: 2.9 m
 constexpr double kIntensity = 250;   // the bundled level's
 
+// The float at or just below (above) v, for boxes that must hold v.
+float Below(double v) {
+    float f = float(v);
+    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+float Above(double v) {
+    float f = float(v);
+    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
 double Spacing(const ConvertedLevel& level, std::size_t cells) {
     const double w = level.Max.X - level.Min.X, d = level.Max.Y - level.Min.Y;
     return std::max({std::sqrt(std::max(w * d, 1.0) / double(cells)), 10 * kWorldUnitsPerMetre, 1.0});
@@ -37,16 +49,16 @@ VerticalProbe::VerticalProbe(const ConvertedLevel& level) {
     cell_ = std::max(w, d) / side;
     columns_ = std::size_t(w / cell_) + 1;
     rows_ = std::size_t(d / cell_) + 1;
-    cells_.assign(columns_ * rows_, {});
-    for (uint32_t i = 0; i < triangles_.size(); ++i) {
+    std::vector<FloatBox> boxes(triangles_.size());
+    for (std::size_t i = 0; i < triangles_.size(); ++i) {
         const Triangle& t = triangles_[i];
-        auto Col = [&](double x) { return std::min(columns_ - 1, std::size_t(std::max(0.0, (x - x0_) / cell_))); };
-        auto Row = [&](double y) { return std::min(rows_ - 1, std::size_t(std::max(0.0, (y - y0_) / cell_))); };
-        const std::size_t c0 = Col(std::min({t.Ax, t.Bx, t.Cx})), c1 = Col(std::max({t.Ax, t.Bx, t.Cx}));
-        const std::size_t r0 = Row(std::min({t.Ay, t.By, t.Cy})), r1 = Row(std::max({t.Ay, t.By, t.Cy}));
-        for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c) cells_[r * columns_ + c].push_back(i);
+        FloatBox& b = boxes[i];
+        b.Lo[0] = Below(std::min({t.Ax, t.Bx, t.Cx}));
+        b.Hi[0] = Above(std::max({t.Ax, t.Bx, t.Cx}));
+        b.Lo[1] = Below(std::min({t.Ay, t.By, t.Cy}));
+        b.Hi[1] = Above(std::max({t.Ay, t.By, t.Cy}));
     }
+    tree_.Build(boxes);
 }
 
 std::vector<Floor> VerticalProbe::FloorsAt(double x, double y, double minRoom) const {
@@ -58,7 +70,14 @@ std::vector<Floor> VerticalProbe::FloorsAt(double x, double y, double minRoom) c
         bool Up, Flat;
     };
     std::vector<Crossing> crossings;
-    for (uint32_t i : cells_[r * columns_ + c]) {
+    // Every triangle whose plan box holds (x, y), in ascending order (a
+    // triangle whose box does not hold it has a negative weight there).
+    std::vector<uint32_t> near;
+    const float lx = Below(x), hx = Above(x), ly = Below(y), hy = Above(y);
+    tree_.Query([&](const FloatBox& b) { return b.Lo[0] <= hx && b.Hi[0] >= lx && b.Lo[1] <= hy && b.Hi[1] >= ly; },
+                [&](uint32_t i, const FloatBox&) { near.push_back(i); });
+    std::sort(near.begin(), near.end());
+    for (uint32_t i : near) {
         const Triangle& t = triangles_[i];
         // Barycentric weights in plan; the line crosses when all lie in [0, 1].
         const double d = (t.By - t.Cy) * (t.Ax - t.Cx) + (t.Cx - t.Bx) * (t.Ay - t.Cy);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "scene/BoxBVH.h"
 #include "tools/import/Convert.h"
 
 namespace vx::import {
@@ -36,7 +37,12 @@ private:
         bool Flat;
     };
     std::vector<Triangle> triangles_;
-    std::vector<std::vector<uint32_t>> cells_;  // triangles whose plan box meets the cell
+    // The triangles' plan boxes (rounded outward to float, Z unused) in the
+    // collision index's box tree: a vertical line meets only the triangles
+    // whose box holds it, found without filing a big triangle many times.
+    BoxBVH tree_;
+    // The plan the lines are looked along: a cell_ grid from (x0_, y0_) of
+    // columns_ x rows_ cells, past which no line is looked along.
     double x0_ = 0, y0_ = 0, cell_ = 1;
     std::size_t columns_ = 1, rows_ = 1;
 };
