@@ -12,8 +12,10 @@
 # read from the line vxengine prints at exit with VX_FRAME_STATS=1; the
 # median of VX_STARTUP_RUNS rounds (1 by default), each round all three.
 #
-# Usage: [VX_LIT=1] bench/lightmap_file.sh [BUILD_DIR] [TRIANGLES...]
+# Usage: [VX_LIT=1] bench/lightmap_file.sh [BUILD_DIR] [TRIANGLES... city:N...]
 #   TRIANGLES: stress level sizes (default 34000 1000000).
+#   city:N: the city model of N triangles (bench/make_model.py) imported with
+#   `vxtool import --no-bake`, with the lighting the import chooses for it.
 #   VX_LIT=1: the stress levels lit as the bundled level is (ENB_SHDW 1,
 #   SET_SMPL 2, SET_LRAD 8, ENB_AOCC 1), a bake as long as an imported
 #   model's.
@@ -32,6 +34,17 @@ trap vx_bench_cleanup EXIT
 
 levels=("bundled:$root/data")
 for n in "${sizes[@]}"; do
+    if [ "${n#city:}" != "$n" ]; then
+        m=${n#city:}
+        python3 "$root/bench/make_model.py" "$m" "$tmp/model$m" >/dev/null
+        if "$build/vxtool" import --no-bake --data "$root/data" "$tmp/model$m/city.gltf" "$tmp/city$m" \
+            >"$tmp/import.log" 2>&1; then
+            levels+=("imported city $m:$tmp/city$m")
+        else
+            echo "note: the city of $m triangles did not import: $(tail -n 1 "$tmp/import.log")" >&2
+        fi
+        continue
+    fi
     if "$build/vxtool" stress --no-bake --triangles "$n" --data "$root/data" "$tmp/stress$n" >"$tmp/stress.log" 2>&1; then
         if [ "${VX_LIT:-0}" = 1 ]; then
             sed -i '/^\/ENB_SHDW/d; /^\/SET_SMPL/d; /^\/SET_LRAD/d; /^\/ENB_AOCC/d' "$tmp/stress$n/VXcfg.txt"
