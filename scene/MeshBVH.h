@@ -145,6 +145,8 @@ public:
         std::size_t Scans = 0;          // fell back to the scan
         std::size_t FarMissed = 0;      // had far lines by place but left their region: asked the line groups
         std::size_t FarChecked = 0;     // far lines whose pieces a probe met, run through the per-line test
+        std::size_t FarRegions = 0;     // regions of far-line pieces gathered (one tree walk each)
+        std::size_t FarFromRegion = 0;  // probes whose pieces were found in the thread's region
         std::size_t Tested = 0;         // triangle tests run by indexed queries
     };
     mutable QueryStats Counters;
