@@ -29,6 +29,13 @@
 // diagonals) makes long thin pieces. Pieces are cut to one thickness Tau for
 // the whole mesh, the smallest that keeps their number within a budget of a
 // few per line, so a probe meets about the lines passing within Tau of it.
+//
+// Successive probes. A physics step sends its probes (one per vertex of the
+// player's ball) one after another against one mesh, all within the ball's
+// box. The first of them gathers, with one walk of the trees, the pieces
+// meeting a region around it (Region, below), and the others, and those of
+// the next steps while the ball stays there, take theirs from the region's
+// cells: the same pieces, without the walk.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -199,6 +206,7 @@ constexpr double kRegionMargin = 16;  // world units around the probe (the ball 
 constexpr double kRegionAlign = 16;   // region bounds on this grid, so that near steps share one
 constexpr int kCells = 16;            // grid cells per axis and frame
 constexpr std::size_t kRegionCap = std::size_t(1) << 17;  // more pieces: probes walk the trees
+constexpr uint32_t kCellCap = uint32_t(1) << 22;          // more pieces filed in cells: the same
 
 struct Region {
     uint64_t Serial = 0;  // the index's far lines it was gathered from (0: none)
@@ -316,6 +324,15 @@ struct Region {
                 }
                 if (Pass == 0) {
                     for (int n = 0; n < kCells * kCells * kCells; ++n) Start[n + 1] += Start[n];
+                    if (Start.back() > kCellCap) {
+                        // Pieces as wide as the region (a soup's slivers):
+                        // the cells would not narrow them down.
+                        Overflow = true;
+                        Boxes.clear();
+                        Local.clear();
+                        Records.clear();
+                        return;
+                    }
                     Cell[f].resize(Start.back());
                 } else {
                     // Filling moved each start to the next cell's: back by one cell.

@@ -10,7 +10,9 @@
 //   CollisionIndexLines.cpp   line groups: edge lines grouped by direction,
 //                             as points in a 2-D tree across the direction
 //   CollisionIndexFar.cpp     the far-line grid: the lines in no axis plane
-//                             filed by where they pass near the mesh
+//                             filed by where they pass near the mesh, and
+//                             the per-thread region of the pieces near the
+//                             last probes, which successive probes share
 //   CollisionIndexQuery.cpp   the segment query
 //   MeshBVH.cpp               the build
 //
