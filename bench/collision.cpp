@@ -184,13 +184,15 @@ double TimeStep(benchmark::State& State, BuiltLevel& L, const PlayerBody& Start,
     const double PerStep = Seconds(T0) / double(std::max<benchmark::IterationCount>(State.iterations(), 1));
     UseIndexes(L, true);
     if (Indexed) {
-        std::size_t Queries = 0, Checked = 0, Tested = 0, Missed = 0;
+        std::size_t Queries = 0, Checked = 0, Tested = 0, Missed = 0, Regions = 0;
         for (const auto& I : L.Indexes) {
             Queries += I->Counters.Queries;
             Checked += I->Counters.FarChecked;
             Tested += I->Counters.Tested;
             Missed += I->Counters.FarMissed;
+            Regions += I->Counters.FarRegions;
         }
+        State.counters["far_regions_per_probe"] = double(Regions) / double(std::max<std::size_t>(Queries, 1));
         State.counters["far_lines_per_probe"] = double(Checked) / double(std::max<std::size_t>(Queries, 1));
         State.counters["far_missed"] = double(Missed) / double(std::max<std::size_t>(Queries, 1));
         State.counters["tests_per_probe"] = double(Tested) / double(std::max<std::size_t>(Queries, 1));

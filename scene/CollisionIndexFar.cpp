@@ -29,6 +29,13 @@
 // diagonals) makes long thin pieces. Pieces are cut to one thickness Tau for
 // the whole mesh, the smallest that keeps their number within a budget of a
 // few per line, so a probe meets about the lines passing within Tau of it.
+//
+// Successive probes. A physics step sends its probes (one per vertex of the
+// player's ball) one after another against one mesh, all within the ball's
+// box. The first of them gathers, with one walk of the trees, the pieces
+// meeting a region around it (Region, below), and the others, and those of
+// the next steps while the ball stays there, take theirs from the region's
+// cells: the same pieces, without the walk.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -151,6 +158,230 @@ std::vector<uint32_t>& FarScratch() {
     return Records;
 }
 
+// The box a probe searches the trees with, in each frame (Used: the frame
+// has pieces at all).
+struct SearchBox {
+    bool Used[2] = {false, false};
+    float Lo[2][3], Hi[2][3];
+};
+
+// The test the trees' walk makes of a node or a piece: Box meets [Lo, Hi].
+inline bool Meets(const FloatBox& Box, const float* Lo, const float* Hi) {
+    // Every comparison, then one branch: cheaper than early exits.
+    return (Box.Lo[0] <= Hi[0]) & (Box.Hi[0] >= Lo[0]) & (Box.Lo[1] <= Hi[1]) & (Box.Hi[1] >= Lo[1]) &
+           (Box.Lo[2] <= Hi[2]) & (Box.Hi[2] >= Lo[2]);
+}
+
+// The records of the pieces whose boxes meet the search box, ascending, each
+// once: the six trees' walk.
+void WalkTrees(const FarLines& Far, const SearchBox& Search, std::vector<uint32_t>& Records) {
+    for (int f = 0; f < 2; ++f) {
+        if (!Search.Used[f]) continue;
+        const float* Lo = Search.Lo[f];
+        const float* Hi = Search.Hi[f];
+        for (int m = 0; m < 3; ++m)
+            Far.Frame[3 * f + m].Query([&](const FloatBox& Box) { return Meets(Box, Lo, Hi); },
+                                       [&](uint32_t r, const FloatBox&) { Records.push_back(r); });
+    }
+    std::sort(Records.begin(), Records.end());
+    Records.erase(std::unique(Records.begin(), Records.end()), Records.end());
+}
+
+// A region of the far lines near the last probes, kept per thread: the
+// probes of one physics step (one per vertex of the player's ball, one after
+// another, against one mesh) all lie within the ball's box, so one walk of
+// the trees over a box around the first of them gathers every piece the
+// others can meet, and each of them then looks only at the pieces filed in
+// the few cells of a small grid over the region that its box meets. A probe
+// tests a piece's own box against its search box exactly as the walk does,
+// so it finds exactly the walk's records: a piece that meets a search box
+// inside the region meets the region's box, was gathered, and sits in every
+// cell its box meets (the cell of a coordinate grows with it). The region
+// belongs to the index whose serial it holds (copies of an index share one
+// with its content); it keeps no pointer into it.
+// Measured on the shapes of bench/collision.cpp: a margin of 24 or cells of
+// 8 or 32 cost the terrain and the town 20-50 % more; 12 makes the ball's
+// probes leave their region too often.
+constexpr double kRegionMargin = 16;  // world units around the probe (the ball is 20 across, its probes shorter)
+constexpr double kRegionAlign = 16;   // region bounds on this grid, so that near steps share one
+constexpr int kCells = 16;            // grid cells per axis and frame
+constexpr std::size_t kRegionCap = std::size_t(1) << 17;  // more pieces: probes walk the trees
+constexpr uint32_t kCellCap = uint32_t(1) << 22;          // more pieces filed in cells: the same
+
+struct Region {
+    uint64_t Serial = 0;  // the index's far lines it was gathered from (0: none)
+    bool Overflow = false;  // too many pieces: probes inside walk the trees
+    SearchBox Box;          // the region, per frame
+    double Scale[2][3] = {};
+    std::vector<FloatBox> Boxes;     // gathered pieces' boxes, frame 0's first
+    std::vector<uint32_t> Local;     // their lines, as positions in Records
+    std::vector<uint32_t> Records;   // the gathered lines, ascending
+    std::size_t FrameStart[3] = {0, 0, 0};
+    std::vector<uint32_t> CellStart[2], Cell[2];  // pieces by cell, per frame
+    std::vector<uint64_t> Met;  // per gathered line, whether the probe met it (all clear between probes)
+
+    bool Contains(const SearchBox& S) const {
+        for (int f = 0; f < 2; ++f) {
+            if (!S.Used[f]) continue;
+            for (int c = 0; c < 3; ++c)
+                if (!(S.Lo[f][c] >= Box.Lo[f][c] && S.Hi[f][c] <= Box.Hi[f][c])) return false;
+        }
+        return true;
+    }
+
+    int CellOf(int f, int c, float X) const {
+        const double D = (double(X) - double(Box.Lo[f][c])) * Scale[f][c];
+        if (!(D > 0)) return 0;
+        if (D >= kCells - 1) return kCells - 1;
+        return int(D);
+    }
+
+    // A new region around the search box S, gathered from Far.
+    void Gather(const FarLines& Far, const SearchBox& S) {
+        Serial = Far.Serial;
+        Overflow = false;
+        Boxes.clear();
+        Local.clear();
+        Records.clear();
+        // The region in the level's frame: S's box grown by the margin (more
+        // for a long probe) and widened to the alignment grid.
+        double Lo[3], Hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const double L = S.Lo[0][c], H = S.Hi[0][c];
+            const double Margin = std::max(kRegionMargin, H - L);
+            Lo[c] = std::floor((L - Margin) / kRegionAlign) * kRegionAlign;
+            Hi[c] = std::ceil((H + Margin) / kRegionAlign) * kRegionAlign;
+        }
+        // Its box in the turned frame: the turned corners', padded as a
+        // probe's box is, and rounded outward.
+        double TLo[3] = {Lo[0], Lo[1], Lo[2]}, THi[3] = {Hi[0], Hi[1], Hi[2]};
+        for (int k = 0; k < 2; ++k) {
+            TLo[k] = std::numeric_limits<double>::infinity();
+            THi[k] = -TLo[k];
+        }
+        for (int k = 0; k < 4; ++k) {
+            const double P[3] = {k & 1 ? Hi[0] : Lo[0], k & 2 ? Hi[1] : Lo[1], 0};
+            double T[3];
+            ToFrame(1, P, T);
+            for (int c = 0; c < 2; ++c) {
+                const double Pad = kRel * 2 * std::fabs(T[c]) + kAbs;
+                TLo[c] = std::min(TLo[c], T[c] - Pad);
+                THi[c] = std::max(THi[c], T[c] + Pad);
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            Box.Lo[0][c] = Down(Lo[c]), Box.Hi[0][c] = Up(Hi[c]);
+            Box.Lo[1][c] = Down(TLo[c]), Box.Hi[1][c] = Up(THi[c]);
+        }
+        for (int f = 0; f < 2; ++f) {
+            Box.Used[f] = S.Used[f];
+            FrameStart[f] = Boxes.size();
+            if (Box.Used[f])
+                for (int m = 0; m < 3 && !Overflow; ++m)
+                    Far.Frame[3 * f + m].Query(
+                        [&](const FloatBox& B) { return !Overflow && Meets(B, Box.Lo[f], Box.Hi[f]); },
+                        [&](uint32_t r, const FloatBox& B) {
+                            Boxes.push_back(B);
+                            Local.push_back(r);
+                            if (Boxes.size() > kRegionCap) Overflow = true;
+                        });
+        }
+        FrameStart[2] = Boxes.size();
+        if (Overflow) {
+            Boxes.clear();
+            Local.clear();
+            return;
+        }
+        Records = Local;
+        std::sort(Records.begin(), Records.end());
+        Records.erase(std::unique(Records.begin(), Records.end()), Records.end());
+        for (uint32_t& r : Local) r = uint32_t(std::lower_bound(Records.begin(), Records.end(), r) - Records.begin());
+        Met.assign((Records.size() + 63) / 64, 0);
+        // The pieces by cell: each in every cell its box meets.
+        for (int f = 0; f < 2; ++f) {
+            for (int c = 0; c < 3; ++c) {
+                const double Size = double(Box.Hi[f][c]) - double(Box.Lo[f][c]);
+                Scale[f][c] = Size > 0 ? kCells / Size : 0;
+            }
+            std::vector<uint32_t>& Start = CellStart[f];
+            Start.assign(kCells * kCells * kCells + 1, 0);
+            for (int Pass = 0; Pass < 2; ++Pass) {
+                for (std::size_t p = FrameStart[f]; p < FrameStart[f + 1]; ++p) {
+                    int First[3], Last[3];
+                    for (int c = 0; c < 3; ++c) {
+                        First[c] = CellOf(f, c, Boxes[p].Lo[c]);
+                        Last[c] = CellOf(f, c, Boxes[p].Hi[c]);
+                    }
+                    for (int i = First[0]; i <= Last[0]; ++i)
+                        for (int j = First[1]; j <= Last[1]; ++j)
+                            for (int k = First[2]; k <= Last[2]; ++k) {
+                                const int n = (i * kCells + j) * kCells + k;
+                                if (Pass == 0)
+                                    ++Start[n + 1];
+                                else
+                                    Cell[f][Start[n]++] = uint32_t(p);
+                            }
+                }
+                if (Pass == 0) {
+                    for (int n = 0; n < kCells * kCells * kCells; ++n) Start[n + 1] += Start[n];
+                    if (Start.back() > kCellCap) {
+                        // Pieces as wide as the region (a soup's slivers):
+                        // the cells would not narrow them down.
+                        Overflow = true;
+                        Boxes.clear();
+                        Local.clear();
+                        Records.clear();
+                        return;
+                    }
+                    Cell[f].resize(Start.back());
+                } else {
+                    // Filling moved each start to the next cell's: back by one cell.
+                    for (int n = kCells * kCells * kCells; n > 0; --n) Start[n] = Start[n - 1];
+                    Start[0] = 0;
+                }
+            }
+        }
+    }
+
+    // The records of the gathered pieces whose boxes meet S (inside the
+    // region), ascending, each once: a bit per gathered line marks those
+    // met, and reading the bits in order lists them without a sort.
+    void Collect(const SearchBox& S, std::vector<uint32_t>& Out) {
+        for (int f = 0; f < 2; ++f) {
+            if (!S.Used[f]) continue;
+            const float* Lo = S.Lo[f];
+            const float* Hi = S.Hi[f];
+            int First[3], Last[3];
+            for (int c = 0; c < 3; ++c) {
+                First[c] = CellOf(f, c, Lo[c]);
+                Last[c] = CellOf(f, c, Hi[c]);
+            }
+            for (int i = First[0]; i <= Last[0]; ++i)
+                for (int j = First[1]; j <= Last[1]; ++j)
+                    for (int k = First[2]; k <= Last[2]; ++k) {
+                        const int n = (i * kCells + j) * kCells + k;
+                        for (uint32_t e = CellStart[f][n]; e < CellStart[f][n + 1]; ++e) {
+                            const uint32_t p = Cell[f][e];
+                            const uint32_t l = Local[p];
+                            uint64_t& Word = Met[l >> 6];
+                            const uint64_t Bit = uint64_t(1) << (l & 63);
+                            if (!(Word & Bit) && Meets(Boxes[p], Lo, Hi)) Word |= Bit;
+                        }
+                    }
+        }
+        for (std::size_t w = 0; w < Met.size(); ++w) {
+            for (uint64_t Word = Met[w]; Word != 0; Word &= Word - 1)
+                Out.push_back(Records[w * 64 + uint32_t(__builtin_ctzll(Word))]);
+            Met[w] = 0;
+        }
+    }
+};
+
+Region& ThreadRegion() {
+    thread_local Region Near;
+    return Near;
+}
+
 }  // namespace
 
 void BuildFarLines(FarLines& Far, const std::vector<LineGroup>& Groups, const std::vector<uint32_t>& Unplaned,
@@ -257,12 +488,14 @@ void BuildFarLines(FarLines& Far, const std::vector<LineGroup>& Groups, const st
         }
     });
     for (int t = 0; t < 6; ++t) Far.Pieces += Far.Frame[t].ItemCount();
+    static std::atomic<uint64_t> NextSerial{1};
+    Far.Serial = NextSerial.fetch_add(1);
     Far.Active = true;
 }
 
 bool CollectFarLines(const FarLines& Far, const std::vector<LineGroup>& Groups,
                      const std::vector<uint32_t>& Members, const ProbeReach& Q, uint32_t Best,
-                     std::vector<uint32_t>& Ids, std::size_t& Checked) {
+                     std::vector<uint32_t>& Ids, MeshBVH::QueryStats& Counters) {
     if (!Far.Active) return false;
     // The probe's line over [W0, W1]: every point the per-line test can
     // accept (WideBound holds for it only inside R).
@@ -273,30 +506,33 @@ bool CollectFarLines(const FarLines& Far, const std::vector<LineGroup>& Groups,
         const double Pad = kRel * (std::fabs(A[c]) + std::fabs(B[c])) + kAbs;
         if (!(std::min(A[c], B[c]) - Pad >= Far.Lo[c] && std::max(A[c], B[c]) + Pad <= Far.Hi[c])) return false;
     }
-    std::vector<uint32_t>& Records = FarScratch();
-    Records.clear();
+    // The box the trees are searched with, per frame.
+    SearchBox Search;
     for (int f = 0; f < 2; ++f) {
-        if (Far.Frame[3 * f].Empty() && Far.Frame[3 * f + 1].Empty() && Far.Frame[3 * f + 2].Empty()) continue;
+        Search.Used[f] = !(Far.Frame[3 * f].Empty() && Far.Frame[3 * f + 1].Empty() && Far.Frame[3 * f + 2].Empty());
         double FA[3], FB[3];
         ToFrame(f, A, FA);
         ToFrame(f, B, FB);
-        float Lo[3], Hi[3];
         for (int c = 0; c < 3; ++c) {
             const double Pad = kRel * (std::fabs(FA[c]) + std::fabs(FB[c])) + kAbs;
-            Lo[c] = Down(std::min(FA[c], FB[c]) - Pad);
-            Hi[c] = Up(std::max(FA[c], FB[c]) + Pad);
+            Search.Lo[f][c] = Down(std::min(FA[c], FB[c]) - Pad);
+            Search.Hi[f][c] = Up(std::max(FA[c], FB[c]) + Pad);
         }
-        for (int m = 0; m < 3; ++m)
-            Far.Frame[3 * f + m].Query(
-                [&](const FloatBox& Box) {
-                    return (Box.Lo[0] <= Hi[0]) & (Box.Hi[0] >= Lo[0]) & (Box.Lo[1] <= Hi[1]) &
-                           (Box.Hi[1] >= Lo[1]) & (Box.Lo[2] <= Hi[2]) & (Box.Hi[2] >= Lo[2]);
-                },
-                [&](uint32_t r, const FloatBox&) { Records.push_back(r); });
     }
-    std::sort(Records.begin(), Records.end());
-    Records.erase(std::unique(Records.begin(), Records.end()), Records.end());
-    Checked += Records.size();
+    std::vector<uint32_t>& Records = FarScratch();
+    Records.clear();
+    Region& Near = ThreadRegion();
+    if (Near.Serial != Far.Serial || !Near.Contains(Search)) {
+        Near.Gather(Far, Search);
+        ++Counters.FarRegions;
+    }
+    if (Near.Serial == Far.Serial && !Near.Overflow && Near.Contains(Search)) {
+        Near.Collect(Search, Records);
+        ++Counters.FarFromRegion;
+    } else {
+        WalkTrees(Far, Search, Records);
+    }
+    Counters.FarChecked += Records.size();
     // Records are numbered group by group: one path per group met.
     uint32_t Current = std::numeric_limits<uint32_t>::max();
     KeyPath Path{};

@@ -10,7 +10,9 @@
 //   CollisionIndexLines.cpp   line groups: edge lines grouped by direction,
 //                             as points in a 2-D tree across the direction
 //   CollisionIndexFar.cpp     the far-line grid: the lines in no axis plane
-//                             filed by where they pass near the mesh
+//                             filed by where they pass near the mesh, and
+//                             the per-thread region of the pieces near the
+//                             last probes, which successive probes share
 //   CollisionIndexQuery.cpp   the segment query
 //   MeshBVH.cpp               the build
 //
@@ -214,6 +216,10 @@ struct FarLines {
     std::vector<uint32_t> RecordGroup, RecordEntry;  // record -> line group, entry of it
     std::vector<float> RecordBox;     // the entry's key box: Lo1, Lo2, Hi1, Hi2
     std::size_t Pieces = 0;
+    // Tells this build's far lines from any other's (copies share it, and
+    // their content): the per-thread region of recent probes
+    // (CollisionIndexFar.cpp) belongs to the far lines of this serial.
+    uint64_t Serial = 0;
     std::size_t MemoryBytes() const {
         std::size_t Bytes = 0;
         for (const BoxBVH& F : Frame) Bytes += F.MemoryBytes();
@@ -232,10 +238,11 @@ void BuildFarLines(FarLines& Far, const std::vector<LineGroup>& Groups, const st
 // The triangles before Best with an edge line in no axis plane that can come
 // within reach of the probe, as CollectOtherLines finds them; false (nothing
 // appended) when the probe's reach leaves R, and the caller must ask
-// CollectOtherLines. Counts the lines tested in Checked.
+// CollectOtherLines. Counts the lines tested (FarChecked), the regions
+// gathered (FarRegions) and the probes answered from one (FarFromRegion).
 bool CollectFarLines(const FarLines& Far, const std::vector<LineGroup>& Groups,
                      const std::vector<uint32_t>& Members, const ProbeReach& Q, uint32_t Best,
-                     std::vector<uint32_t>& Ids, std::size_t& Checked);
+                     std::vector<uint32_t>& Ids, MeshBVH::QueryStats& Counters);
 
 // ---------------------------------------------------------------------------
 // Axis planes (CollisionIndexPlanes.cpp)

@@ -119,7 +119,7 @@ void MeshBVH::IntersectSegment(const Mesh& Mesh, bool& Hit, Vec3f& Point, const 
     // bounded: only those before the best found so far can change the result.
     Ids.clear();
     CollectPlaneLines(Near, Groups, Members, Q.Big, Best, Ids);
-    if (Far.empty() || !CollectFarLines(Far[0], Groups, Members, Q, Best, Ids, Counters.FarChecked)) {
+    if (Far.empty() || !CollectFarLines(Far[0], Groups, Members, Q, Best, Ids, Counters)) {
         if (!Far.empty()) ++Counters.FarMissed;
         CollectOtherLines(Groups, Unplaned, Members, Q, Best, Ids);
     }

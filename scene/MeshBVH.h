@@ -28,7 +28,11 @@
 // lines by place: clipped to its box grown by a margin, cut into pieces whose
 // thickened boxes sit in box trees (CollisionIndexFar.cpp); a probe inside
 // that region looks only at the lines whose pieces its box meets, one
-// outside it asks the groups.
+// outside it asks the groups. The pieces near recent probes are gathered
+// once per thread into a small region (a box around the probe a few ball
+// sizes wide, filed in a grid of cells): the probes of one physics step and
+// of the next few look there instead of walking the trees, and find the
+// very same pieces.
 //
 // Error bounds. P is computed in rounded float arithmetic; the query bounds
 // how far P can lie from the probe's own line and from the triangle's plane
@@ -48,7 +52,8 @@
 // Cost: one query walks a tree and a few grid cells and tests about one or
 // two triangles. Box architecture (few directions) looks at a few line
 // groups per query and takes about 140 bytes per triangle. A mesh of many
-// directions looks at six trees of line pieces and at the lines passing
+// directions looks at six trees of line pieces (or at the cells of the
+// thread's region of them) and at the lines passing
 // within a piece's thickness of the probe (tens to hundreds on a dense curved
 // mesh); its index takes 1-2.5 kB per triangle and seconds to build per 100k
 // triangles (docs/benchmarks.md).
@@ -139,12 +144,16 @@ public:
     uint64_t ContentHash() const;
 
     // What the queries did, for benchmarks and tests (single-threaded use).
+    // Queries may run on several threads at once (each keeps its own region
+    // of far-line pieces) only if they count in separate copies.
     struct QueryStats {
         std::size_t Queries = 0;
         std::size_t NoCrossingInZ = 0;  // no float strictly between the ends' Z
         std::size_t Scans = 0;          // fell back to the scan
         std::size_t FarMissed = 0;      // had far lines by place but left their region: asked the line groups
         std::size_t FarChecked = 0;     // far lines whose pieces a probe met, run through the per-line test
+        std::size_t FarRegions = 0;     // regions of far-line pieces gathered (one tree walk each)
+        std::size_t FarFromRegion = 0;  // probes whose pieces were found in the thread's region
         std::size_t Tested = 0;         // triangle tests run by indexed queries
     };
     mutable QueryStats Counters;

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/unit/fastcollide/FastCollideUtil.h"
@@ -184,6 +187,186 @@ TEST(FarLineLevels, BundledAndStressLevelsMatchScan) {
         }
         EXPECT_GT(T.Hits, T.Probes / 20);
         EXPECT_GT(T.Beyond, 0);
+    }
+}
+
+// The index's segment test (through Index, which may be a copy of the mesh's
+// own) against the scan, bit for bit; returns the scan's hit flag.
+bool ExpectIndexSameAsScan(const MeshBVH& Index, const Mesh& M, const Vec3f& S, const Vec3f& E) {
+    const Vec3f Sentinel{-7.25f, 3.5f, 1e30f};
+    bool HitScan = false, HitIndex = true;
+    Vec3f PScan = Sentinel, PIndex = Sentinel;
+    M.IntersectSegmentScan(HitScan, PScan, S.X, S.Y, S.Z, E.X, E.Y, E.Z);
+    Index.IntersectSegment(M, HitIndex, PIndex, S, E);
+    EXPECT_EQ(HitIndex, HitScan) << "segment (" << S.X << ", " << S.Y << ", " << S.Z << ") - (" << E.X << ", "
+                                 << E.Y << ", " << E.Z << ")";
+    EXPECT_EQ(0, std::memcmp(&PIndex, &PScan, sizeof PIndex))
+        << "point (" << PIndex.X << ", " << PIndex.Y << ", " << PIndex.Z << ") vs scan (" << PScan.X << ", "
+        << PScan.Y << ", " << PScan.Z << ")";
+    return HitScan;
+}
+
+// Probes as a physics step sends them, near a point X: the ball (20 across)
+// around X, from its centre out to its surface and from each surface point
+// to where it moves, and, among them, probes through X itself (X a lattice
+// point of an edge's line beyond its edge, where the scan accepts the
+// triangle far from its box). Frames move X a little at a time, so that
+// successive steps stay in one region, cross into the next and come back.
+void ProbeBall(const MeshBVH& Index, const Mesh& M, const Vec3f& X, Random& R, int Probes, Tally& T) {
+    for (int n = 0; n < Probes && !::testing::Test::HasFailure(); ++n) {
+        double D[3] = {R.Real(-1, 1), R.Real(-1, 1), R.Real(-1, 1)};
+        const double L = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]) + 1e-9;
+        for (double& V : D) V *= 10 / L;
+        Vec3f S, E;
+        const int Kind = R.Int(0, 3);
+        if (Kind == 0) {
+            S = X, E = F3(X.X + D[0], X.Y + D[1], X.Z + D[2]);  // centre to surface
+        } else if (Kind == 1) {
+            // A surface point moving by a step of up to a few units.
+            S = F3(X.X + D[0], X.Y + D[1], X.Z + D[2]);
+            E = F3(S.X + R.Real(-3, 3), S.Y + R.Real(-3, 3), S.Z + R.Real(-3, 3));
+        } else {
+            // Through X, from one side of the ball to the other.
+            const double Before = R.Real(0.05, 0.95);
+            S = F3(X.X + D[0] * Before, X.Y + D[1] * Before, X.Z + D[2] * Before);
+            E = F3(X.X - D[0] * (1 - Before), X.Y - D[1] * (1 - Before), X.Z - D[2] * (1 - Before));
+        }
+        ++T.Probes;
+        if (ExpectIndexSameAsScan(Index, M, S, E)) ++T.Hits;
+        if (AcceptedBeyond(M, S, E)) ++T.Beyond;
+    }
+}
+
+// A lattice point of a random edge's line beyond its edge (or a corner).
+Vec3f EdgeLatticePoint(const Mesh& M, Random& R) {
+    const int32_t t = R.Int(0, M.TriangleCount - 1);
+    const int k = R.Int(0, 2);
+    const Vec3f A = Corner(M, t, k), B = Corner(M, t, (k + 1) % 3);
+    static const double Ks[] = {2, -1, 3, -2};
+    Vec3f X;
+    if (!LatticePoint(A, B, Ks[R.Int(0, 3)], X) && !LatticePoint(A, B, 0.5, X)) X = B;
+    return X;
+}
+
+// Steps of a ball walking about a mesh: at each stop a few frames that move
+// the ball by a unit or two (the region of recent probes serves them), then
+// a jump elsewhere. Expects the region to have served most probes.
+void WalkBall(const MeshBVH& Index, const Mesh& M, uint64_t Seed, int Stops, Tally& T) {
+    Random R(Seed);
+    for (int s = 0; s < Stops && !::testing::Test::HasFailure(); ++s) {
+        Vec3f X = EdgeLatticePoint(M, R);
+        for (int Frame = 0; Frame < 4; ++Frame) {
+            ProbeBall(Index, M, X, R, 12, T);
+            X = F3(X.X + R.Real(-2, 2), X.Y + R.Real(-2, 2), X.Z + R.Real(-1, 1));
+        }
+    }
+}
+
+// Probes whose ends lie on the grid regions are aligned to (multiples of 16)
+// and a float step to either side, and probes that run along such a plane:
+// the region's bounds are met exactly from both sides.
+void ProbeRegionBounds(const MeshBVH& Index, const Mesh& M, uint64_t Seed, int Count, Tally& T) {
+    Random R(Seed);
+    auto Snap = [&](float V) {
+        float G = float(std::round(V / 16.0) * 16 + 16 * R.Int(-1, 1));
+        const int Step = R.Int(-1, 1);
+        if (Step != 0) G = std::nextafter(G, Step > 0 ? 1e30f : -1e30f);
+        return G;
+    };
+    for (int n = 0; n < Count && !::testing::Test::HasFailure(); ++n) {
+        const Vec3f X = EdgeLatticePoint(M, R);
+        Vec3f S = X, E = X;
+        for (float* V : {&S.X, &S.Y, &S.Z, &E.X, &E.Y, &E.Z})
+            if (R.Int(0, 2) == 0) *V = Snap(*V);
+        (&E.X)[R.Int(0, 2)] += float(R.Real(-8, 8));
+        ++T.Probes;
+        if (ExpectIndexSameAsScan(Index, M, S, E)) ++T.Hits;
+    }
+}
+
+const std::vector<MeshCase>& RegionCases() {
+    static const std::vector<MeshCase> List = {
+        {"terrain 64x64", [] { return shapes::Terrain(64, 8, 30, 6, 3).Make(); }, 0, true},
+        {"terrain far from the origin",
+         [] { return Shifted(shapes::Terrain(48, 2.5, 4, 1, 4).Make(), 40961.5, -20480.25, 3001); }, 0, true},
+        {"soup of slivers, small and far", [] { return Shifted(shapes::Soup(900, 3, 12).Make(), -777.75, 91.5, 0); },
+         0, true},
+    };
+    return List;
+}
+
+// Successive probes near each other share the far lines gathered for a
+// region around the first of them; the results stay the scan's.
+TEST(FarLineRegions, BallStepsAndRegionBoundsMatchScan) {
+    for (const MeshCase& Case : RegionCases()) {
+        SCOPED_TRACE(Case.Name);
+        Mesh M = Case.Make();
+        M.BuildCollisionIndex();
+        ASSERT_TRUE(M.CollisionIndex);
+        const MeshBVH& Index = *M.CollisionIndex;
+        ASSERT_GT(Index.Stats().FarLines, 0u);
+        Tally T;
+        WalkBall(Index, M, 77, 25, T);
+        ProbeRegionBounds(Index, M, 78, 400, T);
+        EXPECT_GT(T.Hits, T.Probes / 20);
+        EXPECT_GT(T.Beyond, 0);
+        const MeshBVH::QueryStats& C = Index.Counters;
+        EXPECT_GT(C.FarFromRegion, C.Queries / 2);
+        EXPECT_GE(C.FarRegions, 1u);
+        EXPECT_LT(C.FarRegions, C.FarFromRegion / 4);
+    }
+}
+
+// Two indexes of meshes over one place queried in turn on one thread, then
+// an index destroyed and another built in its storage between queries: each
+// query must use its own index's lines, never those gathered for another.
+TEST(FarLineRegions, AlternatingAndRebuiltIndexesMatchScan) {
+    const Mesh A = shapes::Terrain(40, 8, 30, 6, 21).Make();
+    const Mesh B = Shifted(shapes::Terrain(40, 8, 24, 5, 22).Make(), 0.5, -0.25, 3);
+    const MeshBVH IA(A), IB(B);
+    ASSERT_GT(IA.Stats().FarLines, 0u);
+    ASSERT_GT(IB.Stats().FarLines, 0u);
+    Random R(5);
+    Tally T;
+    for (int n = 0; n < 30 && !HasFailure(); ++n) {
+        const Vec3f X = EdgeLatticePoint(n % 2 ? A : B, R);
+        for (int k = 0; k < 6; ++k) {
+            ProbeBall(IA, A, X, R, 2, T);
+            ProbeBall(IB, B, X, R, 2, T);
+        }
+    }
+    EXPECT_GT(T.Beyond, 0);
+    EXPECT_GT(IA.Counters.FarFromRegion, 0u);
+    EXPECT_GT(IA.Counters.FarRegions, 100u);  // every switch gathers anew
+
+    std::optional<MeshBVH> Slot;
+    for (int Round = 0; Round < 4 && !HasFailure(); ++Round) {
+        const Mesh& M = Round % 2 ? B : A;
+        Slot.emplace(M);  // the same storage every time
+        Random RR(40 + Round);
+        Tally TT;
+        for (int n = 0; n < 8; ++n) ProbeBall(*Slot, M, EdgeLatticePoint(M, RR), RR, 20, TT);
+        EXPECT_GT(Slot->Counters.FarFromRegion, 0u);
+        Slot.reset();
+    }
+}
+
+// Threads keep their own regions: two threads walking different parts of
+// one mesh at once, each through its own copy of the index (copies share
+// their far lines' identity), get the scan's results.
+TEST(FarLineRegions, TwoThreadsAtOnceMatchScan) {
+    const Mesh M = shapes::Terrain(48, 8, 30, 6, 31).Make();
+    const MeshBVH Index(M);
+    ASSERT_GT(Index.Stats().FarLines, 0u);
+    const MeshBVH Copies[2] = {Index, Index};
+    Tally T[2];
+    std::thread Workers[2];
+    for (int w = 0; w < 2; ++w)
+        Workers[w] = std::thread([&, w] { WalkBall(Copies[w], M, 90 + w, 15, T[w]); });
+    for (std::thread& W : Workers) W.join();
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_GT(T[w].Hits, 0);
+        EXPECT_GT(Copies[w].Counters.FarFromRegion, Copies[w].Counters.Queries / 2);
     }
 }
 
