@@ -78,7 +78,8 @@ class LoadingScreenTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.stress = os.path.join(cls.tmp.name, "stress")
-        subprocess.run([vx.TOOL, "stress", "--triangles", "1000000", cls.stress],
+        # No lightmap file: every start bakes, which is what the bar shows.
+        subprocess.run([vx.TOOL, "stress", "--triangles", "1000000", "--no-bake", cls.stress],
                        check=True, capture_output=True)
 
     @classmethod

@@ -24,12 +24,16 @@ def level_in(tmp):
 
 
 def tree(root):
-    """Everything under root, links not followed: name -> kind."""
+    """Everything under root, links not followed: name -> kind; but for the
+    lightmap file the program keeps in a level folder (ENB_LMCF, on in the
+    bundled configuration), which a start may write."""
     out = {}
     for d, dirs, files in os.walk(root):
         for n in dirs + files:
             p = os.path.join(d, n)
             rel = os.path.relpath(p, root)
+            if n == vx.LIGHTMAP_FILE and os.path.isfile(p) and not os.path.islink(p):
+                continue
             if os.path.islink(p):
                 out[rel] = "link to " + os.readlink(p)
             elif os.path.isfile(p):
