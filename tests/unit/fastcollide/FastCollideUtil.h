@@ -66,6 +66,12 @@ inline int32_t FirstPassing(const Mesh& Mesh, const Vec3f& S, const Vec3f& E) {
     return -1;
 }
 
+// A point of doubles rounded to floats, as probe ends are.
+inline Vec3f F3(double X, double Y, double Z) { return {float(X), float(Y), float(Z)}; }
+
+// Corner k of triangle t of M.
+inline const Vec3f& Corner(const Mesh& M, int32_t t, int k) { return M.Vertices[M.Faces[t][k]]; }
+
 // A deterministic source of numbers for the randomised cases.
 struct Random {
     uint64_t State;

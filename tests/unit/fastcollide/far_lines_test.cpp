@@ -23,12 +23,11 @@ namespace vx {
 
 namespace {
 
+using fctest::Corner;
 using fctest::ExpectSameAsScan;
+using fctest::F3;
 using fctest::Random;
 
-Vec3f F3(double X, double Y, double Z) { return {float(X), float(Y), float(Z)}; }
-
-const Vec3f& Corner(const Mesh& M, int32_t t, int k) { return M.Vertices[M.Faces[t][k]]; }
 
 struct Tally {
     int Probes = 0, Hits = 0, Beyond = 0;
